@@ -1,0 +1,64 @@
+#include <cstring>
+
+#include "module/column_walk.h"
+#include "module/module.h"
+#include "raster/raster.h"
+
+namespace kelvane {
+namespace {
+
+constexpr Colour kBarColour = 0x808080;
+constexpr Colour kUpperOutlineColour = 0x8080FF;
+constexpr Colour kLowerOutlineColour = 0xFF8080;
+constexpr std::int32_t kMode = 5;
+constexpr std::int32_t kFullWeight = 256;
+// A level of L moves an end L * height / 8000 pixels from the centre line.
+constexpr double kLevelScale = 8000.0;
+
+// Writes 0 into every word of the visible area; words beyond the width are
+// the host's and stay as they are.
+void Clear(const Surface& surface) {
+  for (std::int32_t y = 0; y < surface.height; ++y)
+    std::memset(PixelAddress(&surface, 0, y), 0,
+                static_cast<std::size_t>(surface.width) * sizeof(std::uint32_t));
+}
+
+}  // namespace
+
+std::int32_t ModuleRender(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
+                          std::int32_t pitch, const HostFrame* frame) {
+  const Surface surface{pixels, width, height, pitch};
+  if (width <= 0 || height <= 0) return 1;
+  Clear(surface);
+  // A point needs a row between the first and the last: nothing below three
+  // rows can be drawn, so the walk would change no pixel.
+  if (height < 3) return 1;
+
+  const std::int32_t centre = height / 2;
+  double previousX = 0.0;
+  double previousTop = centre;
+  double previousBottom = centre;  // centre, not centre + 1: both outlines start there
+
+  for (std::int64_t x = FirstColumn(width); x < width; x = NextColumn(x, width)) {
+    const double k = BandCoefficients[ColumnBand(x, width)];
+
+    double top = centre + (-ResonatorLevel(frame->samples[0], k) * height) / kLevelScale;
+    if (!(top >= 1.0)) top = 1.0;  // also catches NaN
+    double bottom =
+        (centre + 1) + (ResonatorLevel(frame->samples[1], k) * height) / kLevelScale;
+    if (!(bottom <= height - 2)) bottom = height - 2;
+
+    const double column = static_cast<double>(x);
+    DrawLineAA(column, top, column, bottom, kMode, kBarColour, kBarColour, kFullWeight, &surface);
+    DrawLineAA(previousX, previousTop, column, top, kMode, kUpperOutlineColour,
+               kUpperOutlineColour, kFullWeight, &surface);
+    DrawLineAA(previousX, previousBottom, column, bottom, kMode, kLowerOutlineColour,
+               kLowerOutlineColour, kFullWeight, &surface);
+    previousX = column;
+    previousTop = top;
+    previousBottom = bottom;
+  }
+  return 1;
+}
+
+}  // namespace kelvane
