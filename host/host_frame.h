@@ -1,0 +1,23 @@
+// The audio of one video frame, as the module receives it.
+#pragma once
+
+#include <cstdint>
+
+#include "module/host_interface.h"
+
+namespace kelvane::host {
+
+inline constexpr int kFrameSamples = 512;
+
+// A sample of full scale -1..1 as a signed 8-bit value: scaled to
+// -128..127, rounded and clamped; not a number counts as silence.
+std::int8_t ToSample8(float value);
+
+// Fills both channels of frame from 512 samples of each; the host's word is 0.
+void FillHostFrame(const float* left, const float* right, HostFrame* frame);
+
+// Index one past the last sample that frame n at fps frames per second
+// carries: the 512 samples end at time n / fps.
+std::int64_t FrameEndSample(std::int64_t n, int fps, int rate);
+
+}  // namespace kelvane::host

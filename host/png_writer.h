@@ -1,0 +1,14 @@
+// Writes a picture of 0x00RRGGBB words as an 8-bit RGB PNG file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kelvane::host {
+
+// pitch counts words from one row to the next. Returns false and sets *error
+// when the file cannot be written.
+bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
+              int pitch, std::string* error);
+
+}  // namespace kelvane::host
