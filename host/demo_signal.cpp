@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <numbers>
+#include <vector>
 
 namespace kelvane::host {
 namespace {
@@ -78,7 +79,34 @@ void Sample(std::int64_t n, float* left, float* right) {
   *right = static_cast<float>(gain * r / 1.2);
 }
 
+class DemoStream : public SampleStream {
+ public:
+  explicit DemoStream(std::int64_t first) : position_(first) {}
+
+  std::size_t Read(float* stereo, std::size_t count) override {
+    const auto n = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(kDemoLength - position_, 0, static_cast<std::int64_t>(count)));
+    left_.resize(n);
+    right_.resize(n);
+    DemoSignal(position_, n, left_.data(), right_.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      stereo[2 * i] = left_[i];
+      stereo[2 * i + 1] = right_[i];
+    }
+    position_ += static_cast<std::int64_t>(n);
+    return n;
+  }
+
+ private:
+  std::int64_t position_;
+  std::vector<float> left_, right_;
+};
+
 }  // namespace
+
+std::unique_ptr<SampleStream> DemoSource::Open(std::int64_t first) const {
+  return std::make_unique<DemoStream>(first);
+}
 
 void DemoSignal(std::int64_t first, std::size_t count, float* left, float* right) {
   for (std::size_t i = 0; i < count; ++i)

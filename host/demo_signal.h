@@ -7,14 +7,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+#include "host/sample_source.h"
 
 namespace kelvane::host {
 
-inline constexpr int kDemoRate = 44100;
+inline constexpr int kDemoRate = kSampleRate;
 inline constexpr std::int64_t kDemoLength = 12 * kDemoRate;  // samples per channel
 
 // Samples first .. first + count - 1 of each channel, full scale -1 to 1;
 // zeros outside 0 .. kDemoLength - 1.
 void DemoSignal(std::int64_t first, std::size_t count, float* left, float* right);
+
+// The demo as a source the renderer can read like a file.
+class DemoSource : public SampleSource {
+ public:
+  std::int64_t length() const override { return kDemoLength; }
+  std::unique_ptr<SampleStream> Open(std::int64_t first) const override;
+};
 
 }  // namespace kelvane::host

@@ -20,8 +20,4 @@ void FillHostFrame(const float* left, const float* right, HostFrame* frame) {
   }
 }
 
-std::int64_t FrameEndSample(std::int64_t n, int fps, int rate) {
-  return n * rate / fps;
-}
-
 }  // namespace kelvane::host

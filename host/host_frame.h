@@ -16,8 +16,4 @@ std::int8_t ToSample8(float value);
 // Fills both channels of frame from 512 samples of each; the host's word is 0.
 void FillHostFrame(const float* left, const float* right, HostFrame* frame);
 
-// Index one past the last sample that frame n at fps frames per second
-// carries: the 512 samples end at time n / fps.
-std::int64_t FrameEndSample(std::int64_t n, int fps, int rate);
-
 }  // namespace kelvane::host

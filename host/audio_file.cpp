@@ -1,0 +1,130 @@
+#include "host/audio_file.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "host/audio_reader.h"
+#include "host/error.h"
+#include "host/resampler.h"
+
+namespace kelvane::host {
+namespace {
+
+constexpr std::size_t kBlockFrames = 4096;
+// Output frames run through the filter before the first one wanted after a
+// seek, so that it has settled by then.
+constexpr std::int64_t kPreroll = 8192;
+
+class AudioFileStream : public SampleStream {
+ public:
+  AudioFileStream(const std::string& path, std::int64_t fileFrames, std::int64_t length,
+                  std::int64_t first)
+      : reader_(path, fileFrames), length_(length), position_(first) {
+    const std::int64_t rate = reader_.rate();
+    if (rate == kSampleRate) {
+      reader_.Seek(std::max<std::int64_t>(first, 0));
+      return;
+    }
+    resampler_ = std::make_unique<Resampler>(static_cast<double>(rate));
+    input_.resize(2 * kBlockFrames);
+    output_.resize(2 * kBlockFrames);
+    // Start the filter at an input frame that falls exactly on an output
+    // frame, so that the output keeps the same time grid as from the start.
+    const std::int64_t common = std::gcd(rate, static_cast<std::int64_t>(kSampleRate));
+    const std::int64_t inputPeriod = rate / common, outputPeriod = kSampleRate / common;
+    const std::int64_t periods = std::max<std::int64_t>(0, first - kPreroll) / outputPeriod;
+    reader_.Seek(periods * inputPeriod);
+    discard_ = std::max<std::int64_t>(first, 0) - periods * outputPeriod;
+  }
+
+  std::size_t Read(float* stereo, std::size_t count) override {
+    std::size_t done = 0;
+    if (position_ < 0) {
+      const auto silence = static_cast<std::size_t>(std::min<std::int64_t>(-position_, count));
+      std::fill_n(stereo, 2 * silence, 0.0f);
+      done = silence;
+      position_ += static_cast<std::int64_t>(silence);
+    }
+    while (done < count && position_ < length_) {
+      const auto want = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(count - done), length_ - position_));
+      std::size_t got = Pull(stereo + 2 * done, want);
+      if (got == 0) {
+        // The decoder or the filter came out a little short of the length:
+        // the rest is silence, so every stream of a file has one length.
+        std::fill_n(stereo + 2 * done, 2 * want, 0.0f);
+        got = want;
+      }
+      done += got;
+      position_ += static_cast<std::int64_t>(got);
+    }
+    return done;
+  }
+
+ private:
+  // Up to count frames of the file at kSampleRate; 0 when it has no more.
+  std::size_t Pull(float* stereo, std::size_t count) {
+    if (resampler_ == nullptr) return reader_.Read(stereo, count);
+    while (true) {
+      if (outputAt_ < outputEnd_) {
+        if (discard_ > 0) {
+          const auto drop = static_cast<std::size_t>(
+              std::min<std::int64_t>(discard_, static_cast<std::int64_t>(outputEnd_ - outputAt_)));
+          outputAt_ += drop;
+          discard_ -= static_cast<std::int64_t>(drop);
+          continue;
+        }
+        const std::size_t n = std::min(count, outputEnd_ - outputAt_);
+        std::copy_n(output_.data() + 2 * outputAt_, 2 * n, stereo);
+        outputAt_ += n;
+        return n;
+      }
+      if (drained_) return 0;
+      if (!inputEnded_ && inputAt_ == inputEnd_) {
+        inputEnd_ = reader_.Read(input_.data(), kBlockFrames);
+        inputAt_ = 0;
+        inputEnded_ = inputEnd_ == 0;
+      }
+      std::size_t used = 0;
+      outputEnd_ = resampler_->Process(inputEnded_ ? nullptr : input_.data() + 2 * inputAt_,
+                                       inputEnd_ - inputAt_, &used, output_.data(), kBlockFrames);
+      outputAt_ = 0;
+      inputAt_ += used;
+      drained_ = inputEnded_ && outputEnd_ == 0;
+    }
+  }
+
+  AudioReader reader_;
+  std::unique_ptr<Resampler> resampler_;
+  const std::int64_t length_;
+  std::int64_t position_;     // frame at kSampleRate that Read gives next
+  std::int64_t discard_ = 0;  // filter output before position_, from the pre-roll
+  std::vector<float> input_, output_;
+  std::size_t inputAt_ = 0, inputEnd_ = 0, outputAt_ = 0, outputEnd_ = 0;
+  bool inputEnded_ = false, drained_ = false;
+};
+
+}  // namespace
+
+AudioFile::AudioFile(std::string path) : path_(std::move(path)) {
+  const AudioReader reader(path_);
+  rate_ = reader.rate();
+  fileFrames_ = reader.frames();
+  if (static_cast<double>(fileFrames_) / rate_ > kMaxSeconds)
+    throw Error(path_ + " is too long: more than 1000 hours");
+  // The nearest whole frame, as the resampler makes it; whole seconds apart
+  // so that no product leaves 64 bits.
+  const std::int64_t rate = rate_, seconds = fileFrames_ / rate, rest = fileFrames_ % rate;
+  length_ = seconds * kSampleRate + (rest * kSampleRate * 2 + rate) / (2 * rate);
+  if (length_ == 0) throw Error(path_ + " holds no audio");
+  // Creating the filter once here reports a rate it cannot convert from
+  // before any work begins.
+  if (rate_ != kSampleRate) Resampler check(rate_);
+}
+
+std::unique_ptr<SampleStream> AudioFile::Open(std::int64_t first) const {
+  return std::make_unique<AudioFileStream>(path_, fileFrames_, length_, first);
+}
+
+}  // namespace kelvane::host

@@ -1,0 +1,36 @@
+// An audio file as a source of stereo samples at kSampleRate: decoded by
+// AudioReader, converted by Resampler when the file has another rate, and
+// streamed, so no more than a few blocks are held whatever its length.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/sample_source.h"
+
+namespace kelvane::host {
+
+// Longer audio, times and durations are refused; it keeps every count of
+// samples and frames far inside 64 bits.
+inline constexpr double kMaxSeconds = 1000.0 * 3600.0;
+
+class AudioFile : public SampleSource {
+ public:
+  // Checks that path can be played; throws Error saying why not.
+  explicit AudioFile(std::string path);
+
+  std::int64_t length() const override { return length_; }
+  std::unique_ptr<SampleStream> Open(std::int64_t first) const override;
+
+  const std::string& path() const { return path_; }
+  int fileRate() const { return rate_; }
+
+ private:
+  std::string path_;
+  int rate_ = 0;
+  std::int64_t fileFrames_ = 0;
+  std::int64_t length_ = 0;
+};
+
+}  // namespace kelvane::host

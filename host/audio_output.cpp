@@ -1,0 +1,44 @@
+#include "host/audio_output.h"
+
+#include <SDL.h>
+
+#include <string>
+
+#include "host/error.h"
+#include "host/sample_source.h"
+
+namespace kelvane::host {
+namespace {
+constexpr int kFrameBytes = 2 * sizeof(float);
+}
+
+AudioOutput::AudioOutput() {
+  SDL_AudioSpec want{}, have{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 1024;  // about 23 ms a buffer
+  // SDL converts to whatever the device takes.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) throw Error(std::string("cannot open the audio device: ") + SDL_GetError());
+  bufferFrames_ = have.samples;
+}
+
+AudioOutput::~AudioOutput() { SDL_CloseAudioDevice(device_); }
+
+void AudioOutput::Queue(const float* stereo, std::size_t frames) {
+  if (SDL_QueueAudio(device_, stereo, static_cast<Uint32>(frames * kFrameBytes)) != 0)
+    throw Error(std::string("cannot play audio: ") + SDL_GetError());
+  queuedTotal_ += static_cast<std::int64_t>(frames);
+}
+
+std::int64_t AudioOutput::Queued() const { return SDL_GetQueuedAudioSize(device_) / kFrameBytes; }
+
+void AudioOutput::Clear() {
+  SDL_ClearQueuedAudio(device_);
+  queuedTotal_ = 0;
+}
+
+void AudioOutput::SetPaused(bool paused) { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }
+
+}  // namespace kelvane::host

@@ -1,0 +1,36 @@
+// The sound card, through SDL: stereo floats at kSampleRate are queued to
+// the default device, which takes them a buffer at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kelvane::host {
+
+class AudioOutput {
+ public:
+  // Opens the default device, paused; throws Error. SDL's audio must be
+  // initialised.
+  AudioOutput();
+  ~AudioOutput();
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
+
+  // Frames the device takes at a time.
+  int bufferFrames() const { return bufferFrames_; }
+  void Queue(const float* stereo, std::size_t frames);
+  // Frames waiting in the queue.
+  std::int64_t Queued() const;
+  // Frames the device has taken since it opened or was last cleared.
+  std::int64_t Taken() const { return queuedTotal_ - Queued(); }
+  // Drops what is queued and counts from 0 again.
+  void Clear();
+  void SetPaused(bool paused);
+
+ private:
+  std::uint32_t device_ = 0;
+  int bufferFrames_ = 0;
+  std::int64_t queuedTotal_ = 0;
+};
+
+}  // namespace kelvane::host

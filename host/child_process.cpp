@@ -1,0 +1,101 @@
+#include "host/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "host/error.h"
+#include "host/interrupt.h"
+
+extern char** environ;
+
+namespace kelvane::host {
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path != nullptr ? path : "");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    if (folder.empty()) continue;  // the current folder is never searched
+    const std::string candidate = folder + "/" + name;
+    struct stat status{};
+    if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return "";
+}
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::vector<std::pair<int, int>>& descriptors) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  bool given[3] = {false, false, false};
+  for (const auto& [child, parent] : descriptors) {
+    posix_spawn_file_actions_adddup2(&actions, parent, child);
+    if (child < 3) given[child] = true;
+  }
+  for (int fd = 0; fd < 2; ++fd)
+    if (!given[fd]) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+
+  // The child starts with default signal handling: this program ignores
+  // SIGPIPE and blocks signals in some threads, and both would be inherited.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int signal : {SIGPIPE, SIGINT, SIGTERM}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  const int error = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) {
+    pid_ = -1;
+    throw Error("cannot start " + program + ": " + std::strerror(error));
+  }
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && status_ < 0) {
+    Terminate();
+    Wait();
+  }
+}
+
+void ChildProcess::Terminate() {
+  if (pid_ > 0 && status_ < 0) kill(pid_, SIGTERM);
+}
+
+int ChildProcess::Wait() {
+  if (status_ >= 0 || pid_ <= 0) return status_;
+  int raw = 0;
+  bool terminated = false;
+  while (waitpid(pid_, &raw, 0) < 0) {
+    if (errno != EINTR) return status_ = 127;
+    if (PendingInterrupt() != 0 && !terminated) {
+      Terminate();
+      terminated = true;
+    }
+  }
+  status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return status_;
+}
+
+}  // namespace kelvane::host

@@ -1,0 +1,244 @@
+#include "host/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <set>
+
+#include "host/audio_file.h"
+#include "host/frame_clock.h"
+
+namespace kelvane::host {
+namespace {
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// A decimal number without sign or exponent: "12", "12.5", ".5".
+bool ParseDecimal(const std::string& text, double* value) {
+  const auto dot = text.find('.');
+  const std::string whole = text.substr(0, dot), fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+  if (whole.empty() && fraction.empty()) return false;
+  if ((!whole.empty() && !AllDigits(whole)) || (!fraction.empty() && !AllDigits(fraction))) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+struct OptionSpec {
+  bool takesValue;
+};
+
+// Long names of each command's options; "module" and "help" belong to all.
+const std::map<std::string, std::map<std::string, OptionSpec>>& Options() {
+  static const std::map<std::string, std::map<std::string, OptionSpec>> options = {
+      {"render", {{"output", {true}}, {"start", {true}}, {"duration", {true}}, {"size", {true}},
+                  {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}}},
+      {"snapshot", {{"output", {true}}, {"at", {true}}, {"size", {true}}}},
+      {"play", {{"start", {true}}, {"size", {true}}, {"fullscreen", {false}}}},
+      {"demo", {{"size", {true}}, {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}}},
+  };
+  return options;
+}
+
+const std::map<std::string, std::string> kShortNames = {
+    {"-o", "output"}, {"-j", "jobs"}, {"-q", "quiet"}, {"-h", "help"}};
+
+struct Parsed {
+  std::map<std::string, std::string> values;  // by long name; the last given wins
+  std::vector<std::string> positional;
+  bool has(const std::string& name) const { return values.count(name) != 0; }
+};
+
+Parsed Split(const std::string& command, const std::vector<std::string>& args, std::size_t from) {
+  const auto& known = Options().at(command);
+  Parsed parsed;
+  for (std::size_t i = from; i < args.size(); ++i) {
+    const std::string& token = args[i];
+    if (token == "--") {
+      parsed.positional.insert(parsed.positional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    }
+    if (token.size() < 2 || token[0] != '-') {
+      parsed.positional.push_back(token);
+      continue;
+    }
+    std::string name;
+    std::optional<std::string> value;
+    if (token.rfind("--", 0) == 0) {
+      const auto equals = token.find('=');
+      name = token.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+      if (equals != std::string::npos) value = token.substr(equals + 1);
+    } else if (kShortNames.count(token) != 0) {
+      name = kShortNames.at(token);
+    } else {
+      throw UsageError(command, "unknown option '" + token + "'");
+    }
+    const bool common = name == "module" || name == "help";
+    if (!common && known.count(name) == 0) throw UsageError(command, "unknown option '" + token + "'");
+    const bool takesValue = name == "module" || (!common && known.at(name).takesValue);
+    if (takesValue && !value) {
+      if (i + 1 >= args.size()) throw UsageError(command, "option '" + token + "' needs a value");
+      value = args[++i];
+    } else if (!takesValue && value) {
+      throw UsageError(command, "option '--" + name + "' takes no value");
+    }
+    parsed.values[name] = value.value_or("");
+  }
+  return parsed;
+}
+
+std::string OneInput(const std::string& command, const Parsed& parsed) {
+  if (parsed.positional.empty()) throw UsageError(command, "no audio FILE given");
+  if (parsed.positional.size() > 1) throw UsageError(command, "unexpected argument '" + parsed.positional[1] + "'");
+  return parsed.positional[0];
+}
+
+std::string Required(const std::string& command, const Parsed& parsed, const std::string& name,
+                     const std::string& what) {
+  if (!parsed.has(name)) throw UsageError(command, "missing " + what);
+  if (parsed.values.at(name).empty()) throw UsageError(command, "--" + name + " is empty");
+  return parsed.values.at(name);
+}
+
+template <typename Fields>
+void ReadPicture(const Parsed& parsed, Fields* request) {
+  if (parsed.has("size")) ParseSize("--size", parsed.values.at("size"), &request->width, &request->height);
+}
+
+Request ParseCommand(const std::string& command, const Parsed& parsed, const std::string& module, int jobs) {
+  const auto value = [&](const std::string& name) { return parsed.values.at(name); };
+  if (command == "render") {
+    RenderRequest request;
+    request.module = module;
+    request.jobs = jobs;
+    request.input = OneInput(command, parsed);
+    request.output = Required(command, parsed, "output", "-o OUT (a video such as out.mp4, or frames such as frames/%05d.png)");
+    ReadPicture(parsed, &request);
+    if (parsed.has("start")) request.start = ParseTime("--start", value("start"));
+    if (parsed.has("duration")) {
+      request.duration = ParseTime("--duration", value("duration"));
+      if (*request.duration <= 0) throw UsageError(command, "--duration must be more than 0");
+    }
+    if (parsed.has("fps")) request.fps = ParseWholeNumber("--fps", value("fps"), kMinFps, kMaxFps);
+    if (parsed.has("jobs")) request.jobs = ParseWholeNumber("--jobs", value("jobs"), 1, kMaxJobs);
+    request.quiet = parsed.has("quiet");
+    return request;
+  }
+  if (command == "snapshot") {
+    SnapshotRequest request;
+    request.module = module;
+    request.input = OneInput(command, parsed);
+    request.at = ParseTime("--at", Required(command, parsed, "at", "--at SECONDS"));
+    request.output = Required(command, parsed, "output", "-o OUT.png");
+    ReadPicture(parsed, &request);
+    return request;
+  }
+  if (command == "play") {
+    PlayRequest request;
+    request.module = module;
+    request.input = OneInput(command, parsed);
+    ReadPicture(parsed, &request);
+    if (parsed.has("start")) request.start = ParseTime("--start", value("start"));
+    request.fullscreen = parsed.has("fullscreen");
+    return request;
+  }
+  DemoRequest request;
+  request.module = module;
+  request.jobs = jobs;
+  if (parsed.positional.size() > 1) throw UsageError(command, "unexpected argument '" + parsed.positional[1] + "'");
+  if (!parsed.positional.empty()) request.folder = parsed.positional[0];
+  if (request.folder.empty()) throw UsageError(command, "the FOLDER is empty");
+  ReadPicture(parsed, &request);
+  if (parsed.has("fps")) request.fps = ParseWholeNumber("--fps", value("fps"), kMinFps, kMaxFps);
+  if (parsed.has("jobs")) request.jobs = ParseWholeNumber("--jobs", value("jobs"), 1, kMaxJobs);
+  request.quiet = parsed.has("quiet");
+  return request;
+}
+
+}  // namespace
+
+void ParseSize(const std::string& option, const std::string& text, int* width, int* height) {
+  const auto cross = text.find_first_of("xX");
+  const std::string w = text.substr(0, cross), h = cross == std::string::npos ? "" : text.substr(cross + 1);
+  const auto side = [](const std::string& digits) {
+    return AllDigits(digits) && digits.size() <= 9 ? std::stoi(digits) : -1;
+  };
+  const int parsedWidth = side(w), parsedHeight = side(h);
+  if (parsedWidth < 1 || parsedWidth > kMaxSide || parsedHeight < 1 || parsedHeight > kMaxSide)
+    throw UsageError("", option + " must be WIDTHxHEIGHT, each side a whole number from 1 to " +
+                             std::to_string(kMaxSide) + ", not '" + text + "'");
+  *width = parsedWidth;
+  *height = parsedHeight;
+}
+
+int ParseWholeNumber(const std::string& option, const std::string& text, int low, int high) {
+  const int value = AllDigits(text) && text.size() <= 9 ? std::stoi(text) : -1;
+  if (value < low || value > high)
+    throw UsageError("", option + " must be a whole number from " + std::to_string(low) + " to " +
+                             std::to_string(high) + ", not '" + text + "'");
+  return value;
+}
+
+std::int64_t ParseTime(const std::string& option, const std::string& text) {
+  const auto fail = [&] {
+    return UsageError("", option + " must be a time such as 90, 12.5, 1:30 or 1:02:03.5, up to 1000 hours, not '" +
+                              text + "'");
+  };
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  while (true) {
+    const auto colon = text.find(':', from);
+    parts.push_back(text.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+    if (colon == std::string::npos) break;
+    from = colon + 1;
+  }
+  if (parts.size() > 3) throw fail();
+  double seconds = 0.0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    double part = 0.0;
+    if (last ? !ParseDecimal(parts[i], &part) : !AllDigits(parts[i])) throw fail();
+    if (!last) ParseDecimal(parts[i], &part);
+    // Minutes and seconds after the first field stay below 60.
+    if (i > 0 && !(part < 60.0)) throw fail();
+    seconds = seconds * 60.0 + part;
+  }
+  if (!(seconds <= kMaxSeconds)) throw fail();
+  return SecondsToSamples(seconds);
+}
+
+Request ParseCommandLine(const std::vector<std::string>& args, const std::string& defaultModule,
+                         int defaultJobs) {
+  std::string module = defaultModule;
+  std::size_t i = 0;
+  // Before the command: --help, and --module for every command.
+  for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
+    if (args[i] == "--help" || args[i] == "-h") return HelpRequest{};
+    if (args[i] == "--module") {
+      if (i + 1 >= args.size()) throw UsageError("", "option '--module' needs a value");
+      module = args[++i];
+    } else if (args[i].rfind("--module=", 0) == 0) {
+      module = args[i].substr(9);
+    } else {
+      throw UsageError("", "unknown option '" + args[i] + "'");
+    }
+  }
+  if (i >= args.size()) throw UsageError("", "no command given");
+  const std::string command = args[i++];
+  if (command == "help") return HelpRequest{i < args.size() ? args[i] : ""};
+  if (Options().count(command) == 0) throw UsageError("", "unknown command '" + command + "'");
+  try {
+    const Parsed parsed = Split(command, args, i);
+    if (parsed.has("help")) return HelpRequest{command};
+    if (parsed.has("module")) module = parsed.values.at("module");
+    if (module.empty()) throw UsageError(command, "--module is empty");
+    return ParseCommand(command, parsed, module, defaultJobs);
+  } catch (const UsageError& error) {
+    if (!error.command().empty()) throw;
+    throw UsageError(command, error.what());
+  }
+}
+
+}  // namespace kelvane::host

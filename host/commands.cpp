@@ -1,0 +1,116 @@
+#include "host/commands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "host/audio_file.h"
+#include "host/demo_signal.h"
+#include "host/error.h"
+#include "host/frame_pattern.h"
+#include "host/render_output.h"
+#include "host/video_writer.h"
+
+namespace kelvane::host {
+namespace {
+
+// A moment of the demo with every part sounding.
+constexpr std::int64_t kDemoPictureAt = 9 * kSampleRate;
+
+bool EndsWithPng(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".png";
+}
+
+void PrintWritten(std::int64_t frames, const OutputJob& job) {
+  std::string what = job.output;
+  if (!VideoKindOf(job.output)) {
+    const FramePattern pattern = ParseFramePattern(job.output);
+    what = pattern.Path(0) + (frames > 1 ? " to " + pattern.Path(frames - 1) : "");
+  }
+  std::printf("wrote %s: %lld frames of %dx%d at %d fps, %s\n", what.c_str(), static_cast<long long>(frames),
+              job.width, job.height, job.fps, FormatTime(job.samples).c_str());
+}
+
+}  // namespace
+
+std::unique_ptr<ModuleLibrary> LoadModule(const std::string& path) {
+  auto library = std::make_unique<ModuleLibrary>(path);
+  if (!library->ok()) throw Error(library->error());
+  library->info().init();
+  return library;
+}
+
+std::string FormatTime(std::int64_t samples) {
+  const std::int64_t tenths = (samples * 10 + kSampleRate / 2) / kSampleRate;
+  char text[48];
+  if (tenths >= 36000)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%lld", static_cast<long long>(tenths / 36000),
+                  static_cast<long long>(tenths / 600 % 60), static_cast<long long>(tenths / 10 % 60),
+                  static_cast<long long>(tenths % 10));
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
+                  static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+  return text;
+}
+
+void RunRender(const RenderRequest& request) {
+  // The cheap checks first, so a mistake shows before any decoding.
+  CheckOutputKind(request.output);
+  const auto library = LoadModule(request.module);
+  const AudioFile audio(request.input);
+  if (request.start >= audio.length())
+    throw Error("--start " + FormatTime(request.start) + " is past the end of " + request.input +
+                ", which lasts " + FormatTime(audio.length()));
+  OutputJob job;
+  job.output = request.output;
+  job.width = request.width;
+  job.height = request.height;
+  job.fps = request.fps;
+  job.jobs = request.jobs;
+  job.progress = !request.quiet;
+  job.firstSample = request.start;
+  job.samples = std::min(audio.length() - request.start, request.duration.value_or(audio.length()));
+  const std::int64_t frames = RenderToPath(library->info(), audio, job);
+  if (!request.quiet) PrintWritten(frames, job);
+}
+
+void RunSnapshot(const SnapshotRequest& request) {
+  if (!EndsWithPng(request.output)) throw Error("the snapshot " + request.output + " must be a .png file");
+  const auto library = LoadModule(request.module);
+  const AudioFile audio(request.input);
+  if (request.at > audio.length())
+    throw Error("--at " + FormatTime(request.at) + " is past the end of " + request.input + ", which lasts " +
+                FormatTime(audio.length()));
+  SnapshotToPath(library->info(), audio, request.at, request.width, request.height, request.output);
+}
+
+void RunDemo(const DemoRequest& request) {
+  CheckOutputKind("demo.mp4");
+  const auto library = LoadModule(request.module);
+  std::error_code error;
+  std::filesystem::create_directories(request.folder, error);
+  if (error) throw Error("cannot make the folder " + request.folder + ": " + error.message());
+  const DemoSource demo;
+  const std::string picture = (std::filesystem::path(request.folder) / "kelvane-demo.png").string();
+  const std::string video = (std::filesystem::path(request.folder) / "kelvane-demo.mp4").string();
+  SnapshotToPath(library->info(), demo, kDemoPictureAt, request.width, request.height, picture);
+  OutputJob job;
+  job.output = video;
+  job.width = request.width;
+  job.height = request.height;
+  job.fps = request.fps;
+  job.jobs = request.jobs;
+  job.progress = !request.quiet;
+  job.samples = demo.length();
+  const std::int64_t frames = RenderToPath(library->info(), demo, job);
+  if (!request.quiet) {
+    std::printf("wrote %s: one frame at %s\n", picture.c_str(), FormatTime(kDemoPictureAt).c_str());
+    PrintWritten(frames, job);
+  }
+}
+
+}  // namespace kelvane::host

@@ -1,0 +1,16 @@
+#include "host/frame_clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/audio_file.h"
+
+namespace kelvane::host {
+
+std::int64_t SecondsToSamples(double seconds) {
+  if (std::isnan(seconds)) return 0;
+  const double clamped = std::clamp(seconds, -kMaxSeconds, kMaxSeconds);
+  return static_cast<std::int64_t>(std::llround(clamped * kSampleRate));
+}
+
+}  // namespace kelvane::host

@@ -1,0 +1,34 @@
+// Serves the HostFrames of a run of video frames from one stream, in order,
+// holding only the 512 samples a frame needs and the block being read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/sample_source.h"
+#include "module/host_interface.h"
+
+namespace kelvane::host {
+
+class FrameFeeder {
+ public:
+  // firstEnd: the end sample of the first frame that will be asked for.
+  FrameFeeder(const SampleSource& source, std::int64_t firstEnd);
+
+  // Fills frame with the 512 samples of each channel before sample `end`;
+  // silence before the start and after the end of the source. Cheapest when
+  // end never decreases; going back reopens the stream.
+  void Fill(std::int64_t end, HostFrame* frame);
+
+ private:
+  void Skip(std::int64_t count);
+
+  const SampleSource& source_;
+  std::unique_ptr<SampleStream> stream_;
+  std::vector<float> window_;     // interleaved stereo, from windowStart_
+  std::int64_t windowStart_ = 0;  // the sample at window_[0]
+  std::vector<float> block_;
+};
+
+}  // namespace kelvane::host

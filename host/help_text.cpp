@@ -1,0 +1,110 @@
+// The --help text of the program and of each command.
+#include <string>
+
+#include "host/audio_reader.h"
+#include "host/command_line.h"
+
+namespace kelvane::host {
+namespace {
+
+const char kModuleLine[] =
+    "  --module PATH        the module file to load (default: Kelvane_R.svp beside\n"
+    "                       this program)\n"
+    "  -h, --help           show this text\n";
+
+const char kTimeNote[] = "TIME is seconds (90, 12.5) or minutes and seconds (1:30, 1:02:03.5).\n";
+
+}  // namespace
+
+std::string HelpText(const std::string& command) {
+  const std::string formats = "Audio files: " + SupportedFormats() + ", at any sample rate.\n";
+  if (command == "render")
+    return std::string(
+               "usage: kelvane render FILE -o OUT [options]\n"
+               "\n"
+               "Renders FILE, or a part of it, through the module. OUT ending in .mp4, .mkv or\n"
+               ".webm is a video with FILE's audio, made by the ffmpeg program; OUT with a\n"
+               "frame number, such as frames/%05d.png, is a numbered PNG sequence, frame 0\n"
+               "first. Frame n shows the 512 samples of each channel that end at time n / fps.\n"
+               "\n"
+               "  -o, --output OUT     where to write (required)\n"
+               "  --start TIME         begin at TIME into FILE (default 0)\n"
+               "  --duration TIME      render this long (default: to the end of FILE)\n"
+               "  --size WxH           picture size, each side 1 to 16384 (default 1280x720)\n"
+               "  --fps N              frames per second, 1 to 240 (default 60)\n"
+               "  -j, --jobs N         frames drawn at once (default: one per core); the\n"
+               "                       output is the same whatever N is\n"
+               "  -q, --quiet          no progress bar and no summary line\n") +
+           kModuleLine + "\n" + kTimeNote + formats +
+           "A progress bar shows on a terminal while the work lasts. OUT appears only when\n"
+           "it is complete: a render that fails or is interrupted leaves nothing there.\n"
+           "Videos are H.264 with AAC (.mp4), H.264 with FLAC (.mkv) or VP9 with Opus\n"
+           "(.webm); an odd side gets one black row or column, as these need even sides.\n";
+  if (command == "snapshot")
+    return std::string(
+               "usage: kelvane snapshot FILE --at TIME -o OUT.png [options]\n"
+               "\n"
+               "Draws the one frame of FILE that shows the 512 samples ending at TIME, as a\n"
+               "PNG picture.\n"
+               "\n"
+               "  --at TIME            the moment to draw (required)\n"
+               "  -o, --output OUT     the picture to write (required)\n"
+               "  --size WxH           picture size, each side 1 to 16384 (default 1280x720)\n") +
+           kModuleLine + "\n" + kTimeNote + formats;
+  if (command == "play")
+    return std::string(
+               "usage: kelvane play FILE [options]\n"
+               "\n"
+               "Plays FILE and shows the visualisation live in a window. Each picture is\n"
+               "drawn from the samples the audio device is playing at that moment, so the\n"
+               "picture keeps in step with the sound. The module draws at the window's size.\n"
+               "\n"
+               "  --start TIME         begin at TIME into FILE (default 0)\n"
+               "  --size WxH           the window's size at first (default 1280x720)\n"
+               "  --fullscreen         start in full screen\n") +
+           kModuleLine +
+           "\n"
+           "Keys:\n"
+           "  Space                pause and resume\n"
+           "  Left, Right          back and forward 5 seconds\n"
+           "  Down, Up             back and forward 30 seconds\n"
+           "  Home                 back to the start\n"
+           "  F, F11               full screen on and off\n"
+           "  Escape               leave full screen; in a window, quit\n"
+           "  Q                    quit\n"
+           "\n"
+           "The window closes by itself at the end of FILE.\n"
+           "\n" +
+           kTimeNote + formats;
+  if (command == "demo")
+    return std::string(
+               "usage: kelvane demo [FOLDER] [options]\n"
+               "\n"
+               "Renders the built-in demo, a dozen seconds of synthesised music, through the\n"
+               "module into FOLDER (default kelvane-demo, made if missing):\n"
+               "kelvane-demo.mp4, a video with its sound, and kelvane-demo.png, one frame.\n"
+               "\n"
+               "  --size WxH           picture size, each side 1 to 16384 (default 1280x720)\n"
+               "  --fps N              frames per second, 1 to 240 (default 60)\n"
+               "  -j, --jobs N         frames drawn at once (default: one per core)\n"
+               "  -q, --quiet          no progress bar and no summary line\n") +
+           kModuleLine;
+  return "usage: kelvane COMMAND [options]\n"
+         "\n"
+         "Shows music through the Kelvane visualisation module, live or as a video.\n"
+         "\n"
+         "  play FILE                      play FILE with the visualisation in a window\n"
+         "  render FILE -o OUT             render FILE to a video (.mp4, .mkv, .webm) or\n"
+         "                                 to numbered PNG frames (frames/%05d.png)\n"
+         "  snapshot FILE --at TIME -o OUT.png\n"
+         "                                 one frame of FILE as a PNG picture\n"
+         "  demo [FOLDER]                  the built-in demo, as a video and a picture\n"
+         "\n"
+         "'kelvane COMMAND --help' tells more about each. Every command takes\n"
+         "--module PATH, the module file to load (default: Kelvane_R.svp beside this\n"
+         "program).\n"
+         "\n" +
+         formats;
+}
+
+}  // namespace kelvane::host

@@ -1,0 +1,30 @@
+// Ctrl-C and SIGTERM stop long work cleanly. The handler only notes the
+// signal; the work notices, removes what it has not finished, and the
+// program then ends by the same signal, as the shell expects.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <thread>
+
+namespace kelvane::host {
+
+// Thrown where work notices a pending signal.
+struct Interrupted : std::exception {
+  const char* what() const noexcept override { return "interrupted"; }
+};
+
+// SIGINT and SIGTERM are noted without restarting blocking calls, so a
+// write or wait in progress returns at once; SIGPIPE is ignored, so a child
+// that has gone away shows as a failed write.
+void InstallInterruptHandlers();
+// The signal received, or 0.
+int PendingInterrupt();
+void ThrowIfInterrupted();
+// Starts a thread with both signals blocked, so they reach the thread that
+// can act on them.
+std::thread StartShieldedThread(std::function<void()> body);
+// Ends the program by the signal, with its default action.
+[[noreturn]] void ExitBySignal(int signal);
+
+}  // namespace kelvane::host

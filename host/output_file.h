@@ -1,0 +1,49 @@
+// Nothing partial is ever left at an output path: work is written under a
+// temporary name beside it, moved into place when complete, and removed if
+// it fails or is interrupted.
+#pragma once
+
+#include <string>
+
+namespace kelvane::host {
+
+// Throws Error unless a file can be made at target: its folder exists and
+// can be written, and target is not itself a folder.
+void CheckOutputPath(const std::string& target);
+
+class OutputFile {
+ public:
+  // Creates the temporary file beside target; throws Error.
+  explicit OutputFile(const std::string& target);
+  ~OutputFile();  // removes the temporary file unless committed
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  const std::string& temporary() const { return temporary_; }
+  // Moves the finished file onto target, replacing what was there.
+  void Commit();
+
+ private:
+  std::string target_, temporary_;
+  bool committed_ = false;
+};
+
+// A hidden folder beside a set of output files (the frames of a sequence),
+// to hold them until all are done.
+class OutputFolder {
+ public:
+  // Creates it inside folder; throws Error.
+  explicit OutputFolder(const std::string& folder);
+  ~OutputFolder();  // removes it and whatever is still in it
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Moves the file `name` from this folder to target; throws Error.
+  void Move(const std::string& name, const std::string& target) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace kelvane::host

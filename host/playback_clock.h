@@ -1,0 +1,40 @@
+// Which sample the listener hears now, from how much the audio device has
+// taken: what it took last is heard after the device's own buffer, and
+// between hand-overs, which come a buffer at a time, the position moves on
+// with the wall clock, never more than a buffer past what was handed over.
+#pragma once
+
+#include <cstdint>
+
+namespace kelvane::host {
+
+class PlaybackClock {
+ public:
+  // rate: frames per second; bufferFrames: what the device holds and hands
+  // over at a time.
+  PlaybackClock(int rate, int bufferFrames) : rate_(rate), buffer_(bufferFrames) {}
+
+  // Playback starts (or restarts, after a seek) at frame `start`, nothing
+  // taken yet, at time `now` in seconds.
+  void Restart(std::int64_t start, double now);
+  // The device has taken `taken` frames since the restart, seen at `now`.
+  void Observe(std::int64_t taken, double now);
+  void Pause(double now);
+  void Resume(double now);
+  bool paused() const { return paused_; }
+
+  // The frame heard at `now`.
+  std::int64_t Position(double now) const;
+
+ private:
+  std::int64_t Extrapolated(double now) const;
+
+  int rate_, buffer_;
+  std::int64_t start_ = 0;
+  std::int64_t taken_ = 0;  // at the last change
+  double since_ = 0.0;      // when the last change was seen
+  bool paused_ = false;
+  std::int64_t frozen_ = 0;  // the position while paused
+};
+
+}  // namespace kelvane::host

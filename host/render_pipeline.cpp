@@ -1,0 +1,138 @@
+#include "host/render_pipeline.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "host/frame_feeder.h"
+#include "host/interrupt.h"
+
+namespace kelvane::host {
+namespace {
+
+constexpr std::size_t kPixelBudget = std::size_t{1} << 30;  // bytes of pictures in flight
+
+struct Slot {
+  HostFrame frame{};
+  std::vector<std::uint32_t> pixels;
+  std::int64_t n = -1;
+  bool drawn = false;
+};
+
+class Workers {
+ public:
+  Workers(const ModuleInfo& module, const RenderSettings& settings, FrameSink& sink, std::vector<Slot>& slots)
+      : module_(module), settings_(settings), sink_(sink), slots_(slots) {
+    for (int i = 0; i < settings.jobs; ++i) threads_.push_back(StartShieldedThread([this] { Run(); }));
+  }
+
+  ~Workers() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  void Submit(std::size_t slot) {
+    {
+      const std::lock_guard lock(mutex_);
+      slots_[slot].drawn = false;
+      queue_.push_back(slot);
+    }
+    work_.notify_one();
+  }
+
+  // Waits until the slot is drawn; rethrows a worker's failure; throws
+  // Interrupted on a signal.
+  void AwaitDrawn(std::size_t slot) {
+    std::unique_lock lock(mutex_);
+    while (!slots_[slot].drawn && failure_ == nullptr) {
+      // Woken at least every tenth of a second to notice Ctrl-C.
+      done_.wait_for(lock, std::chrono::milliseconds(100));
+      if (PendingInterrupt() != 0) throw Interrupted();
+    }
+    if (failure_ != nullptr) std::rethrow_exception(failure_);
+  }
+
+ private:
+  void Run() {
+    while (true) {
+      std::size_t index;
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        index = queue_.front();
+        queue_.pop_front();
+      }
+      Slot& slot = slots_[index];
+      try {
+        module_.render(slot.pixels.data(), settings_.width, settings_.height, settings_.width, &slot.frame);
+        sink_.Drawn(slot.n, slot.pixels.data());
+        const std::lock_guard lock(mutex_);
+        slot.drawn = true;
+      } catch (...) {
+        const std::lock_guard lock(mutex_);
+        if (failure_ == nullptr) failure_ = std::current_exception();
+      }
+      done_.notify_all();
+    }
+  }
+
+  const ModuleInfo& module_;
+  const RenderSettings& settings_;
+  FrameSink& sink_;
+  std::vector<Slot>& slots_;
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  std::deque<std::size_t> queue_;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+int FramesInFlight(int width, int height, int jobs) {
+  const std::size_t frameBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  const std::size_t fit = std::max<std::size_t>(1, kPixelBudget / std::max<std::size_t>(frameBytes, 1));
+  return static_cast<int>(std::min<std::size_t>(fit, 2 * static_cast<std::size_t>(jobs)));
+}
+
+void RenderFrames(const ModuleInfo& module, const SampleSource& audio, const RenderSettings& settings,
+                  FrameSink& sink, const std::function<void(std::int64_t)>& progress) {
+  if (settings.frames <= 0) return;
+  const int inFlight = FramesInFlight(settings.width, settings.height, settings.jobs);
+  std::vector<Slot> slots(static_cast<std::size_t>(inFlight));
+  for (Slot& slot : slots) slot.pixels.resize(static_cast<std::size_t>(settings.width) * settings.height);
+  RenderSettings used = settings;
+  used.jobs = std::min(settings.jobs, inFlight);
+
+  FrameFeeder feeder(audio, settings.clock.FrameEnd(0));
+  Workers workers(module, used, sink, slots);
+  std::int64_t next = 0;  // the next frame to hand out
+  for (std::int64_t n = 0; n < settings.frames; ++n) {
+    while (next < settings.frames && next - n < inFlight) {
+      const auto index = static_cast<std::size_t>(next % inFlight);
+      feeder.Fill(settings.clock.FrameEnd(next), &slots[index].frame);
+      slots[index].n = next;
+      workers.Submit(index);
+      ++next;
+      ThrowIfInterrupted();
+    }
+    const auto index = static_cast<std::size_t>(n % inFlight);
+    workers.AwaitDrawn(index);
+    sink.InOrder(n, slots[index].pixels.data());
+    if (progress) progress(n + 1);
+  }
+}
+
+}  // namespace kelvane::host
