@@ -44,7 +44,7 @@ class Player {
       : module_(module),
         audio_(audio),
         name_(std::filesystem::path(request.input).filename().string()),
-        window_(Title(), request.width, request.height, request.fullscreen),
+        window_(Title(false), request.width, request.height, request.fullscreen),
         clock_(kSampleRate, output_.bufferFrames()),
         feeder_(audio, request.start),
         frame_(std::make_unique<HostFrame>()),
@@ -73,9 +73,7 @@ class Player {
   }
 
  private:
-  std::string Title() const {
-    return "Kelvane - " + name_ + (clock_.paused() ? " (paused)" : "");
-  }
+  std::string Title(bool paused) const { return "Kelvane - " + name_ + (paused ? " (paused)" : ""); }
 
   void SeekTo(std::int64_t target) {
     target = std::clamp<std::int64_t>(target, 0, audio_.length());
@@ -93,7 +91,7 @@ class Player {
       output_.SetPaused(true);
       clock_.Pause(Now());
     }
-    window_.SetTitle(Title());
+    window_.SetTitle(Title(clock_.paused()));
   }
 
   void OnKey(const SDL_KeyboardEvent& key) {

@@ -1,13 +1,15 @@
 #include "host/playback_clock.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kelvane::host {
+
+std::int64_t PlaybackClock::Base() const { return start_ + taken_ - buffer_; }
 
 void PlaybackClock::Restart(std::int64_t start, double now) {
   start_ = start;
   taken_ = 0;
+  lead_ = 0;
   since_ = now;
   frozen_ = start;  // a seek while paused shows where it lands
 }
@@ -18,8 +20,7 @@ void PlaybackClock::Observe(std::int64_t taken, double now) {
   const std::int64_t before = Extrapolated(now);
   taken_ = taken;
   since_ = now;
-  const std::int64_t after = Extrapolated(now);
-  if (after < before) since_ = now - static_cast<double>(before - after) / rate_;
+  lead_ = std::clamp<std::int64_t>(before - Base(), 0, buffer_);
 }
 
 void PlaybackClock::Pause(double now) {
@@ -32,13 +33,14 @@ void PlaybackClock::Resume(double now) {
   if (!paused_) return;
   paused_ = false;
   // Go on from where the picture stopped.
-  const std::int64_t base = start_ + taken_ - buffer_;
-  since_ = now - static_cast<double>(std::max<std::int64_t>(0, frozen_ - base)) / rate_;
+  since_ = now;
+  lead_ = std::clamp<std::int64_t>(frozen_ - Base(), 0, buffer_);
 }
 
 std::int64_t PlaybackClock::Extrapolated(double now) const {
-  const double elapsed = std::clamp(now - since_, 0.0, static_cast<double>(buffer_) / rate_);
-  return start_ + taken_ - buffer_ + static_cast<std::int64_t>(elapsed * rate_);
+  const double ahead = std::clamp(static_cast<double>(lead_) + (now - since_) * rate_, 0.0,
+                                  static_cast<double>(buffer_));
+  return Base() + static_cast<std::int64_t>(ahead);
 }
 
 std::int64_t PlaybackClock::Position(double now) const { return paused_ ? frozen_ : Extrapolated(now); }

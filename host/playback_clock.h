@@ -28,11 +28,14 @@ class PlaybackClock {
 
  private:
   std::int64_t Extrapolated(double now) const;
+  // The position when the device has just taken a buffer.
+  std::int64_t Base() const;
 
   int rate_, buffer_;
   std::int64_t start_ = 0;
   std::int64_t taken_ = 0;  // at the last change
   double since_ = 0.0;      // when the last change was seen
+  std::int64_t lead_ = 0;   // frames past Base() at since_
   bool paused_ = false;
   std::int64_t frozen_ = 0;  // the position while paused
 };

@@ -1,0 +1,126 @@
+// The command line: what each command accepts, its defaults, and one clear
+// complaint for everything it does not.
+#include "host/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace kelvane::host {
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+Request Parse(const std::string& line) { return ParseCommandLine(Words(line), "/opt/k/Kelvane_R.svp", 6); }
+
+TEST(CommandLine, RenderTakesItsOptionsAnywhereWithDefaultsForTheRest) {
+  const auto plain = std::get<RenderRequest>(Parse("render song.flac -o out.mp4"));
+  EXPECT_EQ(plain.input, "song.flac");
+  EXPECT_EQ(plain.output, "out.mp4");
+  EXPECT_EQ(plain.module, "/opt/k/Kelvane_R.svp");
+  EXPECT_EQ(plain.start, 0);
+  EXPECT_FALSE(plain.duration.has_value());
+  EXPECT_EQ(plain.width, 1280);
+  EXPECT_EQ(plain.height, 720);
+  EXPECT_EQ(plain.fps, 60);
+  EXPECT_EQ(plain.jobs, 6);
+  EXPECT_FALSE(plain.quiet);
+
+  const auto full = std::get<RenderRequest>(
+      Parse("render --size=1920x1080 --fps 30 --start 1:30 --duration 12.5 -j 3 -q --module ./m.svp "
+            "song.wav --output frames/%05d.png"));
+  EXPECT_EQ(full.input, "song.wav");
+  EXPECT_EQ(full.output, "frames/%05d.png");
+  EXPECT_EQ(full.module, "./m.svp");
+  EXPECT_EQ(full.start, 90 * 44100);
+  EXPECT_EQ(full.duration, 551250);
+  EXPECT_EQ(full.width, 1920);
+  EXPECT_EQ(full.height, 1080);
+  EXPECT_EQ(full.fps, 30);
+  EXPECT_EQ(full.jobs, 3);
+  EXPECT_TRUE(full.quiet);
+}
+
+TEST(CommandLine, EachCommandReadsItsOwnRequest) {
+  const auto snapshot = std::get<SnapshotRequest>(Parse("snapshot a.ogg --at 2.5 -o a.png --size 64x48"));
+  EXPECT_EQ(snapshot.at, 110250);
+  EXPECT_EQ(snapshot.output, "a.png");
+  EXPECT_EQ(snapshot.width, 64);
+  const auto play = std::get<PlayRequest>(Parse("play --fullscreen a.mp3 --start 0:05"));
+  EXPECT_TRUE(play.fullscreen);
+  EXPECT_EQ(play.start, 5 * 44100);
+  EXPECT_EQ(std::get<DemoRequest>(Parse("demo")).folder, "kelvane-demo");
+  EXPECT_EQ(std::get<DemoRequest>(Parse("demo out --fps 24")).fps, 24);
+  EXPECT_EQ(std::get<DemoRequest>(Parse("--module x.svp demo")).module, "x.svp");
+  // A file whose name starts with a dash, after "--".
+  EXPECT_EQ(std::get<PlayRequest>(Parse("play -- -odd.wav")).input, "-odd.wav");
+}
+
+TEST(CommandLine, HelpIsFoundWhereverItIsAsked) {
+  EXPECT_EQ(std::get<HelpRequest>(Parse("--help")).command, "");
+  EXPECT_EQ(std::get<HelpRequest>(Parse("render --help")).command, "render");
+  EXPECT_EQ(std::get<HelpRequest>(Parse("play song.wav -h")).command, "play");
+  EXPECT_EQ(std::get<HelpRequest>(Parse("help snapshot")).command, "snapshot");
+  for (const char* command : {"", "render", "snapshot", "play", "demo"})
+    EXPECT_NE(HelpText(command).find(std::string("usage: kelvane ") + (*command ? command : "COMMAND")),
+              std::string::npos)
+        << command;
+  const std::string play = HelpText("play");
+  for (const char* key : {"Space", "Left, Right", "Down, Up", "Home", "F, F11", "Escape", "Q "})
+    EXPECT_NE(play.find(key), std::string::npos) << key;
+}
+
+TEST(CommandLine, RefusesWhatItCannotUseSayingWhy) {
+  struct Case {
+    const char* line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"", "no command given"},
+      {"paint x.wav", "unknown command 'paint'"},
+      {"render", "no audio FILE given"},
+      {"render a.wav", "missing -o OUT"},
+      {"render a.wav b.wav -o x.mp4", "unexpected argument 'b.wav'"},
+      {"render a.wav -o", "option '-o' needs a value"},
+      {"render a.wav -o x.mp4 --colour red", "unknown option '--colour'"},
+      {"render a.wav -o x.mp4 --at 3", "unknown option '--at'"},
+      {"render a.wav -o x.mp4 --quiet=yes", "takes no value"},
+      {"render a.wav -o x.mp4 --size 0x720", "--size must be WIDTHxHEIGHT"},
+      {"render a.wav -o x.mp4 --size -5x5", "--size must be WIDTHxHEIGHT"},
+      {"render a.wav -o x.mp4 --size 16385x10", "from 1 to 16384, not '16385x10'"},
+      {"render a.wav -o x.mp4 --size 640", "--size must be"},
+      {"render a.wav -o x.mp4 --size 640x480x2", "--size must be"},
+      {"render a.wav -o x.mp4 --size 99999999999x1", "--size must be"},
+      {"render a.wav -o x.mp4 --fps 0", "--fps must be a whole number from 1 to 240, not '0'"},
+      {"render a.wav -o x.mp4 --fps 241", "--fps must be a whole number from 1 to 240"},
+      {"render a.wav -o x.mp4 --fps 29.97", "--fps must be a whole number"},
+      {"render a.wav -o x.mp4 --fps nan", "--fps must be"},
+      {"render a.wav -o x.mp4 --jobs 0", "--jobs must be a whole number from 1 to 1024"},
+      {"render a.wav -o x.mp4 --start -3", "--start must be a time"},
+      {"render a.wav -o x.mp4 --start inf", "--start must be a time"},
+      {"render a.wav -o x.mp4 --start 1e3", "--start must be a time"},
+      {"render a.wav -o x.mp4 --start 1:75", "--start must be a time"},
+      {"render a.wav -o x.mp4 --start 1:2:3:4", "--start must be a time"},
+      {"render a.wav -o x.mp4 --start 3600001", "up to 1000 hours"},
+      {"render a.wav -o x.mp4 --duration 0", "--duration must be more than 0"},
+      {"snapshot a.wav -o a.png", "missing --at"},
+      {"play a.wav --fps 30", "unknown option '--fps'"},
+      {"demo a b", "unexpected argument 'b'"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Parse(c.line);
+      ADD_FAILURE() << "accepted: " << c.line;
+    } catch (const UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << c.line << ": " << error.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvane::host

@@ -1,0 +1,105 @@
+// Outputs appear whole or not at all, and frame patterns name their frames.
+#include "host/output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "host/error.h"
+#include "host/frame_pattern.h"
+#include "host_test_support.h"
+
+namespace kelvane::host {
+namespace {
+
+using testing::ScratchFolder;
+
+TEST(OutputFile, AppearsOnlyWhenCommittedAndLeavesNothingOtherwise) {
+  ScratchFolder folder;
+  const std::string target = folder / "out.mp4";
+  testing::WriteText(target, "the previous render");
+  {
+    OutputFile file(target);
+    EXPECT_EQ(std::filesystem::path(file.temporary()).parent_path(), folder.path());
+    testing::WriteText(file.temporary(), "half a vid");
+    EXPECT_EQ(testing::ReadFile(target), "the previous render");
+  }  // abandoned: a failure or an interruption
+  EXPECT_EQ(testing::ReadFile(target), "the previous render");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.mp4"});
+  {
+    OutputFile file(target);
+    testing::WriteText(file.temporary(), "a whole video");
+    file.Commit();
+  }
+  EXPECT_EQ(testing::ReadFile(target), "a whole video");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.mp4"});
+  // The mode of any new file, not the private one of a temporary file.
+  const mode_t mask = umask(022);
+  {
+    OutputFile file(folder / "fresh.png");
+    file.Commit();
+  }
+  umask(mask);
+  struct stat status{};
+  ASSERT_EQ(stat((folder / "fresh.png").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+TEST(OutputFile, RefusesPlacesItCannotWrite) {
+  ScratchFolder folder;
+  testing::WriteText(folder / "plain", "");
+  std::filesystem::create_directory(folder / "taken.mp4");
+  struct Case {
+    std::string target;
+    const char* says;
+  };
+  for (const Case& c : {Case{folder / "missing/out.mp4", "does not exist"}, Case{folder / "plain/out.mp4", "is not a folder"},
+                        Case{folder / "taken.mp4", "it is a folder"}, Case{"", "empty"}}) {
+    try {
+      OutputFile file(c.target);
+      ADD_FAILURE() << "accepted " << c.target;
+    } catch (const Error& error) {
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << c.target << ": " << error.what();
+    }
+  }
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"plain", "taken.mp4"}));
+}
+
+TEST(OutputFolder, HoldsFilesUntilMovedAndRemovesWhatIsLeft) {
+  ScratchFolder folder;
+  {
+    const OutputFolder held(folder.path().string());
+    testing::WriteText((std::filesystem::path(held.path()) / "0.png").string(), "zero");
+    testing::WriteText((std::filesystem::path(held.path()) / "1.png").string(), "one");
+    held.Move("0.png", folder / "frame0.png");
+  }
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"frame0.png"});
+  EXPECT_EQ(testing::ReadFile(folder / "frame0.png"), "zero");
+}
+
+TEST(FramePattern, NamesFramesLikePrintfWithoutCallingIt) {
+  struct Case {
+    const char* pattern;
+    std::int64_t n;
+    const char* path;
+  };
+  for (const Case& c : {Case{"frames/%05d.png", 7, "frames/00007.png"}, Case{"%d.png", 123, "./123.png"},
+                        Case{"f_%3d.PNG", 5, "./f_  5.PNG"}, Case{"a%%b%02d%%.png", 100, "./a%b100%.png"},
+                        Case{"/x/y/%018d.png", 1, "/x/y/000000000000000001.png"}}) {
+    EXPECT_TRUE(LooksLikeFramePattern(c.pattern)) << c.pattern;
+    EXPECT_EQ(ParseFramePattern(c.pattern).Path(c.n), c.path) << c.pattern;
+  }
+  for (const char* bad : {"%s.png", "%n.png", "%d_%d.png", "%05d/x.png", "%x.png", "%019d.png", "%-5d.png",
+                          "a%%.png", "%.png", "%5.png"}) {
+    try {
+      ParseFramePattern(bad);
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const Error& error) {
+      EXPECT_NE(std::string(error.what()).find(bad), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_FALSE(LooksLikeFramePattern("out.png"));
+  EXPECT_FALSE(LooksLikeFramePattern("100%.mp4"));
+}
+
+}  // namespace
+}  // namespace kelvane::host
