@@ -1,0 +1,435 @@
+// The built kelvane program, run as a user runs it, on audio files made
+// here: videos and frames of the right length, a tone that raises its own
+// column, the same output whatever --jobs, and a clear line and nothing
+// left behind for every kind of bad input.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <thread>
+
+#include "host_test_support.h"
+#include "module/column_walk.h"
+
+namespace kelvane::testing {
+namespace {
+
+const std::string kKelvane = KELVANE_PROGRAM;
+
+std::string Tool(const std::string& name) {
+  for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+    if (fs::exists(std::string(folder) + name)) return std::string(folder) + name;
+  return name;
+}
+
+RunResult Kelvane(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+  return Run(kKelvane, arguments, environment);
+}
+
+// ffprobe's view of a file: "video.nb_read_frames", "audio.sample_rate",
+// "format.duration" and so on.
+std::map<std::string, std::string> Probe(const std::string& path) {
+  const RunResult probe = Run(Tool("ffprobe"), {"-v", "error", "-count_frames", "-show_entries",
+                                                "stream=codec_type,codec_name,nb_read_frames,width,height,sample_rate,channels"
+                                                ":format=duration",
+                                                "-of", "default=noprint_wrappers=0", path});
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(probe.out);
+  std::string line, section, type;
+  std::map<std::string, std::string> pending;
+  for (std::string entry; std::getline(lines, entry);) {
+    if (entry == "[STREAM]" || entry == "[FORMAT]") {
+      section = entry == "[FORMAT]" ? "format" : "";
+      pending.clear();
+    } else if (entry == "[/STREAM]" || entry == "[/FORMAT]") {
+      const std::string prefix = section.empty() ? pending["codec_type"] : section;
+      for (const auto& [key, value] : pending) fields[prefix + "." + key] = value;
+    } else if (const auto equals = entry.find('='); equals != std::string::npos) {
+      pending[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
+  }
+  return fields;
+}
+
+int LineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+struct Format {
+  const char* name;
+  const char* extension;
+  int format;
+};
+const Format kWav{"Wav", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16};
+const Format kFlac{"Flac", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16};
+const Format kOgg{"Ogg", ".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS};
+
+std::string MakeAudio(const ScratchFolder& folder, const Format& format, int rate, int channels, double seconds,
+                      const Signal& signal, const std::string& name = "audio") {
+  const std::string path = folder / (name + format.extension);
+  WriteAudio(path, format.format, rate, channels, static_cast<std::int64_t>(seconds * rate), signal);
+  return path;
+}
+
+struct FileCase {
+  Format format;
+  int rate, channels;
+};
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.format.name << c.rate << "x" << c.channels; }
+
+class EveryFileKind : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(EveryFileKind, RendersAVideoOfTheFilesLengthWithItsSound) {
+  const FileCase& c = GetParam();
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, c.format, c.rate, c.channels, 1.0, Tones(440, 1320));
+  const RunResult run = Kelvane({"render", input, "-o", folder / "out.mp4", "--size", "64x36", "--fps", "30", "-q"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out + run.err, "") << "quiet means quiet";
+  auto probe = Probe(folder / "out.mp4");
+  EXPECT_EQ(probe["video.nb_read_frames"], "30");
+  EXPECT_EQ(probe["video.width"] + "x" + probe["video.height"], "64x36");
+  EXPECT_EQ(probe["audio.sample_rate"], "44100");
+  EXPECT_EQ(probe["audio.channels"], "2");
+  EXPECT_NEAR(std::stod(probe["format.duration"]), 1.0, 0.05);
+}
+
+std::vector<FileCase> EveryKind() {
+  std::vector<FileCase> cases;
+  for (const Format& format : {kWav, kFlac, kOgg})
+    for (const int rate : {22050, 44100, 48000})
+      for (const int channels : {1, 2}) cases.push_back({format, rate, channels});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(, EveryFileKind, ::testing::ValuesIn(EveryKind()), [](const auto& test) {
+  return std::string(test.param.format.name) + std::to_string(test.param.rate) +
+         (test.param.channels == 1 ? "Mono" : "Stereo");
+});
+
+TEST(Render, MakesEachKindOfVideoOfAStretch) {
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, kFlac, 48000, 2, 2.0, Tones(300, 900));
+  struct Case {
+    const char* name;
+    const char* size;
+    const char* video;
+    const char* audio;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"a.mp4", "96x54", "h264", "aac", "96x54"}, Case{"b.MKV", "96x54", "h264", "flac", "96x54"},
+                        Case{"c.webm", "96x54", "vp9", "opus", "96x54"},
+                        Case{"odd.mp4", "95x53", "h264", "aac", "96x54"}}) {
+    const RunResult run = Kelvane({"render", input, "-o", folder / c.name, "--size", c.size, "--fps", "24", "--start",
+                                   "0.5", "--duration", "1", "-q"});
+    ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+    auto probe = Probe(folder / c.name);
+    EXPECT_EQ(probe["video.codec_name"], c.video) << c.name;
+    EXPECT_EQ(probe["audio.codec_name"], c.audio) << c.name;
+    EXPECT_EQ(probe["video.nb_read_frames"], "24") << c.name;
+    EXPECT_EQ(probe["video.width"] + "x" + probe["video.height"], c.shown) << c.name;
+    EXPECT_NEAR(std::stod(probe["format.duration"]), 1.0, 0.06) << c.name;
+  }
+  // A stretch reaching past the end stops at the end: 1.5 s at 24 fps.
+  ASSERT_EQ(Kelvane({"render", input, "-o", folder / "tail.mp4", "--size", "32x18", "--fps", "24", "--start", "0.5",
+                     "--duration", "9", "-q"})
+                .status,
+            0);
+  EXPECT_EQ(Probe(folder / "tail.mp4")["video.nb_read_frames"], "36");
+}
+
+// The column of each frame's display whose resonator is tuned nearest to
+// hz: the resonator of coefficient k rings at arccos(1 - k/2) / 2 pi cycles
+// per sample, and column x uses entry x * 1000 / width of the table.
+std::int64_t ColumnNearest(double hz, int width) {
+  std::int64_t best = -1;
+  double bestDistance = 1e300;
+  for (std::int64_t x = FirstColumn(width); x < width; x = NextColumn(x, width)) {
+    const double k = std::pow(1.02, static_cast<double>(ColumnBand(x, width) / 2 - 470));
+    const double columnHz = std::acos(1.0 - k / 2.0) / (2.0 * std::numbers::pi) * 44100.0;
+    const double distance = std::abs(std::log(columnHz / hz));
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = x;
+    }
+  }
+  return best;
+}
+
+// The column whose bar reaches furthest up (or down) in the picture.
+std::int64_t TallestColumn(const Picture& picture, bool up) {
+  std::int64_t best = -1;
+  int bestReach = -1;
+  for (std::int64_t x = FirstColumn(picture.width); x < picture.width; x = NextColumn(x, picture.width)) {
+    int reach = 0;
+    for (int y = 0; y < picture.height; ++y) {
+      if (picture.at(static_cast<int>(x), y) == 0) continue;
+      const int fromCentre = up ? picture.height / 2 - y : y - picture.height / 2;
+      reach = std::max(reach, fromCentre);
+    }
+    if (reach > bestReach) {
+      bestReach = reach;
+      best = x;
+    }
+  }
+  return best;
+}
+
+TEST(Render, AToneRaisesTheColumnWhoseBandItFallsIn) {
+  struct Case {
+    Format format;
+    int rate, channels;
+    double left, right;
+  };
+  ScratchFolder folder;
+  for (const Case& c : {Case{kWav, 44100, 2, 440, 2500}, Case{kFlac, 48000, 2, 1000, 150},
+                        Case{kOgg, 22050, 1, 4000, 4000}, Case{kWav, 48000, 2, 7000, 100}}) {
+    // Quiet enough that no bar reaches the edge, where neighbours would tie.
+    const std::string input =
+        MakeAudio(folder, c.format, c.rate, c.channels, 1.0, Tones(c.left, c.right, 0.12), "tone");
+    const RunResult run = Kelvane({"snapshot", input, "--at", "0.5", "-o", folder / "tone.png", "--size", "640x360"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Picture picture = ReadPng(folder / "tone.png");
+    ASSERT_EQ(picture.width, 640);
+    EXPECT_EQ(TallestColumn(picture, true), ColumnNearest(c.left, 640)) << c.left << " Hz above, " << c.rate << " Hz file";
+    EXPECT_EQ(TallestColumn(picture, false), ColumnNearest(c.right, 640)) << c.right << " Hz below, " << c.rate << " Hz file";
+  }
+}
+
+// Something with life in it: two tones and noise, changing every frame.
+Signal Music() {
+  return [](double t, float* left, float* right) {
+    const double noise = std::sin(t * 12345.678) * std::sin(t * 98765.4321);
+    *left = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 220 * t * (1 + t)) + 0.2 * noise);
+    *right = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * 1750 * t) * (0.5 + 0.5 * std::sin(9 * t)) +
+                                0.3 * noise);
+  };
+}
+
+TEST(Render, TheOutputIsTheSameWhateverTheJobs) {
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, kFlac, 48000, 2, 1.0, Music());
+  for (const char* jobs : {"1", "8"}) {
+    fs::create_directory(folder / (std::string("frames") + jobs));
+    const RunResult frames = Kelvane({"render", input, "-o", folder / (std::string("frames") + jobs + "/%03d.png"),
+                                      "--size", "160x90", "--fps", "30", "--jobs", jobs, "-q"});
+    ASSERT_EQ(frames.status, 0) << frames.err;
+    const RunResult video = Kelvane({"render", input, "-o", folder / (std::string("video") + jobs + ".mp4"), "--size",
+                                     "160x90", "--fps", "30", "--jobs", jobs, "-q"});
+    ASSERT_EQ(video.status, 0) << video.err;
+  }
+  std::set<std::string> distinct;
+  for (int n = 0; n < 30; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/%03d.png", n);
+    const std::string one = ReadFile(folder / (std::string("frames1") + name));
+    ASSERT_FALSE(one.empty()) << name;
+    EXPECT_EQ(one, ReadFile(folder / (std::string("frames8") + name))) << name;
+    distinct.insert(one);
+  }
+  EXPECT_GT(distinct.size(), 25u) << "the frames must differ for the comparison to mean anything";
+  EXPECT_FALSE(fs::exists(folder / "frames1/030.png"));
+  EXPECT_EQ(ReadFile(folder / "video1.mp4"), ReadFile(folder / "video8.mp4"));
+}
+
+TEST(Snapshot, IsTheFrameARenderMakesForThatMoment) {
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, kWav, 44100, 2, 1.0, Music());
+  ASSERT_EQ(Kelvane({"render", input, "-o", folder / "f%02d.png", "--size", "200x100", "--fps", "30", "-q"}).status, 0);
+  for (const auto& [at, frame] : {std::pair{"0.5", "f15.png"}, std::pair{"0", "f00.png"}, std::pair{"0:00.9", "f27.png"}}) {
+    const RunResult run = Kelvane({"snapshot", input, "--at", at, "-o", folder / "shot.png", "--size", "200x100"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(folder / "shot.png"), ReadFile(folder / frame)) << at;
+  }
+  // Frame 0 holds the 512 samples before the start: silence, a flat line.
+  const Picture silence = ReadPng(folder / "f00.png");
+  for (int y = 0; y < silence.height; ++y) {
+    if (y >= 49 && y <= 52) continue;
+    for (int x = 0; x < silence.width; ++x) ASSERT_EQ(silence.at(x, y), 0u) << x << "," << y;
+  }
+}
+
+struct BadCase {
+  const char* name;
+  std::vector<std::string> arguments;  // "@" stands for the scratch folder
+  std::vector<std::string> environment;
+  const char* says;
+};
+
+TEST(BadInput, GetsOneClearLineAndLeavesNothingBehind) {
+  ScratchFolder folder;
+  const std::string good = MakeAudio(folder, kWav, 44100, 2, 0.5, Tones(500, 600), "good");
+  WriteAudio(folder / "damaged.flac", kFlac.format, 44100, 2, 44100, Music());
+  fs::resize_file(folder / "damaged.flac", fs::file_size(folder / "damaged.flac") * 2 / 3);
+  WriteAudio(folder / "cut.wav", kWav.format, 44100, 2, 44100, Music());
+  fs::resize_file(folder / "cut.wav", fs::file_size(folder / "cut.wav") / 2);
+  WriteText(folder / "empty.wav", "");
+  WriteText(folder / "words.mp3", "ID3 this is not an MP3 file, only words\n");
+  WriteText(folder / "text.svp", "not a library\n");
+  WriteText(folder / "file", "");
+  fs::create_directory(folder / "box");
+  const std::vector<std::string> before = folder.Entries();
+  const std::string notModule = KELVANE_NOT_A_MODULE;
+  const std::vector<BadCase> cases = {
+      {"missing file", {"render", "@/nothing.wav", "-o", "@/out.mp4"}, {}, "nothing.wav: No such file"},
+      {"folder as file", {"render", "@/box", "-o", "@/out.mp4"}, {}, "is a folder"},
+      {"empty file", {"render", "@/empty.wav", "-o", "@/out.mp4"}, {}, "is empty"},
+      {"not audio", {"snapshot", "@/words.mp3", "--at", "0", "-o", "@/out.png"}, {}, "not in a supported audio format"},
+      {"truncated", {"render", "@/cut.wav", "-o", "@/out.mp4"}, {}, "truncated"},
+      {"damaged in the middle", {"render", "@/damaged.flac", "-o", "@/out.mp4", "--size", "32x18"}, {}, "damaged"},
+      {"damaged frames", {"render", "@/damaged.flac", "-o", "@/f%03d.png", "--size", "32x18"}, {}, "damaged"},
+      {"zero size", {"render", "@/good.wav", "-o", "@/out.mp4", "--size", "0x720"}, {}, "--size must be"},
+      {"negative size", {"snapshot", "@/good.wav", "--at", "0", "-o", "@/out.png", "--size", "-4x4"}, {}, "--size must be"},
+      {"huge size", {"render", "@/good.wav", "-o", "@/out.mp4", "--size", "16385x16"}, {}, "--size must be"},
+      {"zero fps", {"render", "@/good.wav", "-o", "@/out.mp4", "--fps", "0"}, {}, "--fps must be"},
+      {"fast fps", {"render", "@/good.wav", "-o", "@/out.mp4", "--fps", "241"}, {}, "--fps must be"},
+      {"missing folder", {"render", "@/good.wav", "-o", "@/nowhere/out.mp4"}, {}, "does not exist"},
+      {"folder is a file", {"snapshot", "@/good.wav", "--at", "0", "-o", "@/file/out.png"}, {}, "is not a folder"},
+      {"frames in a missing folder", {"render", "@/good.wav", "-o", "@/nowhere/%d.png"}, {}, "does not exist"},
+      {"no ffmpeg", {"render", "@/good.wav", "-o", "@/out.mp4"}, {"PATH=/nonexistent"}, "ffmpeg"},
+      {"no ffmpeg for the demo", {"demo", "@/demo"}, {"PATH=/nonexistent"}, "ffmpeg"},
+      {"missing module", {"render", "@/good.wav", "-o", "@/out.mp4", "--module", "@/none.svp"}, {}, "cannot load module"},
+      {"module not a library", {"play", "@/good.wav", "--module", "@/text.svp"}, {}, "cannot load module"},
+      {"library without QueryModule", {"snapshot", "@/good.wav", "--at", "0", "-o", "@/out.png", "--module", notModule},
+       {}, "has no QueryModule"},
+      {"unknown output kind", {"render", "@/good.wav", "-o", "@/out.avi"}, {}, "cannot tell what to make of"},
+      {"bad frame pattern", {"render", "@/good.wav", "-o", "@/%s.png"}, {}, "may hold only %d"},
+      {"snapshot not png", {"snapshot", "@/good.wav", "--at", "0", "-o", "@/out.jpg"}, {}, "must be a .png"},
+      {"start past the end", {"render", "@/good.wav", "-o", "@/out.mp4", "--start", "3"}, {}, "past the end"},
+      {"moment past the end", {"snapshot", "@/good.wav", "--at", "0:01", "-o", "@/out.png"}, {}, "past the end"},
+      {"unknown option", {"render", "@/good.wav", "-o", "@/out.mp4", "--speed", "2"}, {}, "unknown option"},
+      {"no command", {}, {}, "no command given"},
+  };
+  for (const BadCase& c : cases) {
+    std::vector<std::string> arguments;
+    for (std::string argument : c.arguments) {
+      if (argument.rfind("@", 0) == 0) argument = folder.path().string() + argument.substr(1);
+      arguments.push_back(argument);
+    }
+    const RunResult run = Kelvane(arguments, c.environment);
+    EXPECT_TRUE(run.status == 1 || run.status == 2) << c.name << ": status " << run.status;
+    EXPECT_EQ(LineCount(run.err), 1) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("kelvane", 0), 0u) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_EQ(folder.Entries(), before) << c.name << " left something behind";
+  }
+}
+
+// Starts kelvane in the background, waits until its temporary output shows
+// in folder, signals it and returns its status.
+int InterruptOnceStarted(const std::vector<std::string>& arguments, const ScratchFolder& folder, int signal) {
+  std::vector<char*> argv{const_cast<char*>(kKelvane.c_str())};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, kKelvane.c_str(), &actions, nullptr, argv.data(), environ) != 0) return -1;
+  posix_spawn_file_actions_destroy(&actions);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool started = false;
+  while (!started && std::chrono::steady_clock::now() < giveUp) {
+    for (const std::string& name : folder.Entries()) started = started || name.rfind(".kelvane-", 0) == 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(started ? 300 : 20));
+  }
+  kill(pid, signal);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  return started ? (WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw)) : -2;
+}
+
+TEST(Interrupt, CtrlCOrTermLeavesNothingAtTheOutput) {
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, kWav, 22050, 1, 60.0, Music());
+  const std::vector<std::string> before = folder.Entries();
+  for (const int signal : {SIGINT, SIGTERM}) {
+    for (const std::string& output : {folder / "long.mp4", folder / "long%05d.png"}) {
+      const int status = InterruptOnceStarted({"render", input, "-o", output, "--size", "320x180", "-j", "2"}, folder, signal);
+      EXPECT_EQ(status, 128 + signal) << output;
+      EXPECT_EQ(folder.Entries(), before) << output << " after signal " << signal;
+    }
+  }
+}
+
+// Names go to the file system and to ffmpeg as they are: no shell, no
+// option, no protocol is read into them.
+TEST(Render, FileNamesAreNeverInterpreted) {
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, kWav, 44100, 2, 0.3, Tones(500, 600), "-y $(touch pwned) 'x'");
+  const std::vector<std::string> names = {"-i pipe:0; touch pwned.mp4", "concat:a.mp4|b.mp4", "$HOME `id` \"q\" %d.mkv"};
+  for (const std::string& name : names) {
+    const RunResult run = Kelvane({"render", "--size", "32x18", "-q", "-o", folder / name, "--", input});
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    EXPECT_EQ(Probe(folder / name)["video.nb_read_frames"], "18") << name;
+  }
+  std::vector<std::string> expected = names;
+  expected.push_back(fs::path(input).filename().string());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder.Entries(), expected);
+}
+
+TEST(Help, EveryCommandHasItsOwn) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--help"}, {"render", "--help"}, {"snapshot", "-h"}, {"play", "--help"},
+                                             {"demo", "--help"}, {"help", "render"}}) {
+    const RunResult run = Kelvane(arguments);
+    EXPECT_EQ(run.status, 0) << arguments[0];
+    EXPECT_EQ(run.out.rfind("usage: kelvane", 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_NE(Kelvane({"play", "--help"}).out.find("Space"), std::string::npos);
+}
+
+TEST(Demo, MakesAVideoAndAPictureInItsFolder) {
+  ScratchFolder folder;
+  const RunResult run = Kelvane({"demo", folder / "made/here", "--size", "96x54", "--fps", "10"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("kelvane-demo.mp4"), std::string::npos) << run.out;
+  auto probe = Probe(folder / "made/here/kelvane-demo.mp4");
+  EXPECT_EQ(probe["video.nb_read_frames"], "120");
+  EXPECT_EQ(probe["audio.channels"], "2");
+  EXPECT_NEAR(std::stod(probe["format.duration"]), 12.0, 0.05);
+  const Picture picture = ReadPng(folder / "made/here/kelvane-demo.png");
+  EXPECT_EQ(picture.width, 96);
+  EXPECT_EQ(picture.height, 54);
+  EXPECT_NE(std::count(picture.pixels.begin(), picture.pixels.end(), 0u), 96 * 54) << "a picture, not black";
+}
+
+// The progress bar shows on a terminal and nowhere else.
+TEST(Progress, ShowsOnATerminalOnly) {
+  ScratchFolder folder;
+  const std::string shortInput = MakeAudio(folder, kWav, 44100, 1, 2.0, Music(), "short");
+  const RunResult piped = Kelvane({"render", shortInput, "-o", folder / "p%04d.png", "--size", "320x180"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+  EXPECT_NE(piped.out.find("wrote"), std::string::npos);
+
+  // Long enough, at one job, for the bar to show: it waits a second.
+  const std::string input = MakeAudio(folder, kWav, 44100, 1, 20.0, Music());
+  const std::vector<std::string> arguments = {"render", input, "-o", folder / "long.mp4", "--size", "320x180", "-j", "1"};
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::vector<char*> argv{const_cast<char*>(kKelvane.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(kKelvane.c_str(), argv.data());
+    _exit(127);
+  }
+  std::string screen;
+  char buffer[4096];
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) screen.append(buffer, static_cast<std::size_t>(got));
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  close(terminal);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  for (const char* part : {"/1200 frames", " fps", " left", "100%"}) EXPECT_NE(screen.find(part), std::string::npos) << part;
+}
+
+}  // namespace
+}  // namespace kelvane::testing
