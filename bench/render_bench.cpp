@@ -1,0 +1,112 @@
+// Frames per second of a render to raw frames (drawn and handed back in
+// order, then dropped), at 1280x720 and 1920x1080, on one job and on all
+// cores; and the memory a long file's stream takes, which must stay flat.
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/audio_file.h"
+#include "host/frame_feeder.h"
+#include "host/module_library.h"
+#include "host/render_pipeline.h"
+
+namespace kelvane::host {
+namespace {
+
+// A file of music-like sound at 48 kHz, so that decoding and resampling
+// are part of what is measured; made once per run.
+std::string MakeFile(const std::string& name, int rate, int channels, double seconds) {
+  const std::string path = (std::filesystem::temp_directory_path() / name).string();
+  if (std::filesystem::exists(path)) return path;
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  std::vector<float> block(4096 * static_cast<std::size_t>(channels));
+  const auto frames = static_cast<std::int64_t>(seconds * rate);
+  for (std::int64_t n = 0; n < frames; n += 4096) {
+    for (std::size_t i = 0; i < 4096; ++i) {
+      const double t = static_cast<double>(n + static_cast<std::int64_t>(i)) / rate;
+      for (int c = 0; c < channels; ++c)
+        block[i * channels + c] = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * (110 + 40 * c) * t * (1 + 0.1 * std::sin(t))) +
+                                                     0.2 * std::sin(t * 7919.0) * std::sin(t * 104729.0));
+    }
+    sf_writef_float(file, block.data(), std::min<std::int64_t>(4096, frames - n));
+  }
+  sf_close(file);
+  return path;
+}
+
+class Discard : public FrameSink {
+ public:
+  void InOrder(std::int64_t, const std::uint32_t* pixels) override { benchmark::DoNotOptimize(pixels[0]); }
+};
+
+void BM_RenderToRawFrames(benchmark::State& state) {
+  static ModuleLibrary library(KELVANE_MODULE_PATH);
+  if (!library.ok()) {
+    state.SkipWithError(library.error().c_str());
+    return;
+  }
+  library.info().init();
+  const AudioFile audio(MakeFile("kelvane-bench-48k.wav", 48000, 2, 10.0));
+  RenderSettings settings;
+  settings.width = static_cast<int>(state.range(0));
+  settings.height = static_cast<int>(state.range(1));
+  settings.jobs = state.range(2) > 0 ? static_cast<int>(state.range(2))
+                                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  settings.clock = {0, 60};
+  settings.frames = 240;
+  Discard sink;
+  for (auto _ : state) RenderFrames(library.info(), audio, settings, sink);
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(settings.frames) * state.iterations(),
+                                             benchmark::Counter::kIsRate);
+  state.counters["jobs"] = settings.jobs;
+}
+// Arguments: width, height, jobs (0: one per core).
+BENCHMARK(BM_RenderToRawFrames)
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+std::int64_t ResidentKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(6));
+  return -1;
+}
+
+// Every frame of half an hour at 30 fps, resampled from 22,050 Hz: the
+// peak memory grows by the stream's few blocks, not by the file.
+void BM_StreamHalfAnHour(benchmark::State& state) {
+  const AudioFile audio(MakeFile("kelvane-bench-30min.wav", 22050, 1, 1800.0));
+  auto frame = std::make_unique<HostFrame>();
+  // Resets the peak to what is resident now, so earlier benchmarks do not count.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::int64_t before = ResidentKiB("VmRSS:");
+  for (auto _ : state) {
+    FrameFeeder feeder(audio, 0);
+    const FrameClock clock{0, 30};
+    for (std::int64_t n = 0; n < FrameCount(audio.length(), 30); ++n) feeder.Fill(clock.FrameEnd(n), frame.get());
+    benchmark::DoNotOptimize(frame->samples[0][0]);
+  }
+  state.counters["peak_growth_KiB"] = static_cast<double>(ResidentKiB("VmHWM:") - before);
+  state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(
+                                   (std::filesystem::temp_directory_path() / "kelvane-bench-30min.wav"))) /
+                               (1 << 20);
+}
+BENCHMARK(BM_StreamHalfAnHour)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace kelvane::host
