@@ -26,13 +26,13 @@ bool ParseDecimal(const std::string& text, double* value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-struct OptionSpec {
+struct OptionKind {
   bool takesValue;
 };
 
 // Long names of each command's options; "module" and "help" belong to all.
-const std::map<std::string, std::map<std::string, OptionSpec>>& Options() {
-  static const std::map<std::string, std::map<std::string, OptionSpec>> options = {
+const std::map<std::string, std::map<std::string, OptionKind>>& Options() {
+  static const std::map<std::string, std::map<std::string, OptionKind>> options = {
       {"render", {{"output", {true}}, {"start", {true}}, {"duration", {true}}, {"size", {true}},
                   {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}}},
       {"snapshot", {{"output", {true}}, {"at", {true}}, {"size", {true}}}},
