@@ -121,7 +121,7 @@ class PlayWindow : public ::testing::Test {
 
   void Key(const std::string& key) {
     Xdotool({"key", "--window", window_, key});
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(200ms);
   }
 
   std::map<std::string, int> Geometry() const {
@@ -152,9 +152,9 @@ class PlayWindow : public ::testing::Test {
     return ReadPng(shot);
   }
 
-  std::string Tone(const std::string& name, double seconds, const Signal& signal) const {
+  std::string Tone(const std::string& name, double seconds, const Signal& signal, int rate = 44100) const {
     const std::string path = folder_ / name;
-    WriteAudio(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, static_cast<std::int64_t>(seconds * 44100), signal);
+    WriteAudio(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 2, static_cast<std::int64_t>(seconds * rate), signal);
     return path;
   }
 
@@ -278,22 +278,23 @@ TEST_F(PlayWindow, ShowsTheSoundBeingPlayedAndQuitsOnQ) {
 }
 
 TEST_F(PlayWindow, ResizesSeeksPausesAndGoesFullScreenFromTheKeyboard) {
-  // 200 Hz for three seconds, then 3000 Hz swelling and fading three times a second.
-  const std::string file = Tone("two.wav", 20.0, [](double t, float* left, float* right) {
+  // 200 Hz for 20 seconds, then 3000 Hz swelling and fading three times a
+  // second: wide stretches, so that a busy machine cannot run out of one.
+  const std::string file = Tone("two.wav", 120.0, [](double t, float* left, float* right) {
     const double swell = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * 3 * t);
-    *left = *right = static_cast<float>(
-        t < 3.0 ? 0.12 * std::sin(2 * std::numbers::pi * 200 * t) : 0.12 * swell * std::sin(2 * std::numbers::pi * 3000 * t));
-  });
+    *left = *right = static_cast<float>(t < 20.0 ? 0.12 * std::sin(2 * std::numbers::pi * 200 * t)
+                                                 : 0.12 * swell * std::sin(2 * std::numbers::pi * 3000 * t));
+  }, 22050);
+  const std::int64_t low = ColumnNearest(200, 500), high = ColumnNearest(3000, 500);
   StartPlaying(file);
   ASSERT_EQ(Xdotool({"windowsize", window_, "500", "300"}).status, 0);
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(TallestShown(true, ColumnNearest(200, 500), 500), ColumnNearest(200, 500)) << "drawn at the new size";
+  EXPECT_EQ(TallestShown(true, low, 500), low) << "drawn at the new size";
 
-  Key("Right");  // five seconds on: into the 3000 Hz part
-  EXPECT_EQ(TallestShown(true, ColumnNearest(3000, 500), 500), ColumnNearest(3000, 500));
-  const Picture picture = Screenshot();
+  Key("Up");  // thirty seconds on
+  EXPECT_EQ(TallestShown(true, high, 500), high);
+  const Picture moving = Screenshot();
   std::this_thread::sleep_for(150ms);
-  EXPECT_NE(Screenshot().pixels, picture.pixels) << "playing moves";
+  EXPECT_NE(Screenshot().pixels, moving.pixels) << "playing moves";
 
   Key("space");
   EXPECT_TRUE(Eventually([&] { return Title().find("(paused)") != std::string::npos; }));
@@ -309,14 +310,18 @@ TEST_F(PlayWindow, ResizesSeeksPausesAndGoesFullScreenFromTheKeyboard) {
     return geometry["WIDTH"] == 1024 && geometry["HEIGHT"] == 768;
   })) << "full screen";
   EXPECT_EQ(TallestShown(true, ColumnNearest(3000, 1024), 1024), ColumnNearest(3000, 1024)) << "at full-screen size";
-
-  Key("Home");  // back to the 200 Hz start
-  EXPECT_EQ(TallestShown(true, ColumnNearest(200, 1024), 1024), ColumnNearest(200, 1024));
-
   Key("Escape");  // leaves full screen
   EXPECT_TRUE(Eventually([&] { return Geometry()["WIDTH"] == 500; }));
+
+  Key("Home");  // back to the start
+  EXPECT_EQ(TallestShown(true, low, 500), low);
+  for (int i = 0; i < 4; ++i) Key("Right");  // twenty seconds on, five at a time
+  EXPECT_EQ(TallestShown(true, high, 500), high);
+  Key("Down");  // thirty back: the start
+  EXPECT_EQ(TallestShown(true, low, 500), low);
+
   EXPECT_EQ(WaitFor(player_, 0ms), -1) << "still playing";
-  Key("Escape");  // then closes
+  Key("Escape");  // in a window, closes it
   EXPECT_EQ(WaitFor(player_, 3s), 0);
 }
 
