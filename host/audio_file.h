@@ -11,10 +11,6 @@
 
 namespace kelvane::host {
 
-// Longer audio, times and durations are refused; it keeps every count of
-// samples and frames far inside 64 bits.
-inline constexpr double kMaxSeconds = 1000.0 * 3600.0;
-
 class AudioFile : public SampleSource {
  public:
   // Checks that path can be played; throws Error saying why not.

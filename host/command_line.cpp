@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "host/audio_file.h"
+#include "host/sample_source.h"
 #include "host/frame_clock.h"
 
 namespace kelvane::host {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/audio_file.h"
 
 namespace kelvane::host {
 

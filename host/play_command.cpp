@@ -63,8 +63,8 @@ class Player {
       clock_.Observe(output_.Taken(), now);
       const std::int64_t position = clock_.Position(now);
       if (fed_ >= audio_.length() && output_.Queued() == 0 && position >= audio_.length()) break;
-      Draw(position);
-      if (!window_.synced()) {
+      // A minimised window draws nothing, and nothing would pace the loop.
+      if (!Draw(position) || !window_.synced()) {
         nextFrame = std::max(nextFrame + kFrameSeconds, Now() - kFrameSeconds);
         const double wait = nextFrame - Now();
         if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
@@ -144,14 +144,16 @@ class Player {
     }
   }
 
-  void Draw(std::int64_t position) {
+  // Whether a picture was shown.
+  bool Draw(std::int64_t position) {
     int width = 0, height = 0;
     window_.PictureSize(&width, &height);
-    if (width <= 0 || height <= 0) return;  // minimised
+    if (width <= 0 || height <= 0) return false;  // minimised
     pixels_.resize(static_cast<std::size_t>(width) * height);
     feeder_.Fill(position, frame_.get());
     module_.render(pixels_.data(), width, height, width, frame_.get());
     window_.Show(pixels_.data(), width, height);
+    return true;
   }
 
   const ModuleInfo& module_;

@@ -13,6 +13,10 @@ namespace kelvane::host {
 // rate of its file.
 inline constexpr int kSampleRate = 44100;
 
+// Longer audio, times and durations are refused; it keeps every count of
+// samples and frames far inside 64 bits.
+inline constexpr double kMaxSeconds = 1000.0 * 3600.0;
+
 class SampleStream {
  public:
   virtual ~SampleStream() = default;

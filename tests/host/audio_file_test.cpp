@@ -94,6 +94,23 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"Opus48000Stereo", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 2}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// MP3 plays where the installed libsndfile has it (1.1 and later).
+TEST(AudioFile, PlaysMp3WhereLibsndfileHasIt) {
+  SF_INFO probe{};
+  probe.samplerate = 44100;
+  probe.channels = 2;
+  probe.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+  if (!sf_format_check(&probe)) GTEST_SKIP() << "this libsndfile has no MP3";
+  ScratchFolder folder;
+  const std::string path = folder / "tone.mp3";
+  WriteAudio(path, probe.format, 48000, 2, 48000, Tones(1000, 3000, 0.5));
+  const AudioFile audio(path);
+  EXPECT_NEAR(static_cast<double>(audio.length()), 44100.0, 2000.0) << "an MP3's length is the decoder's estimate";
+  const auto samples = ReadAll(audio, 0, static_cast<std::size_t>(audio.length()));
+  EXPECT_NEAR(Frequency(samples, 0, 4410, 39690), 1000.0, 5.0);
+  EXPECT_NEAR(Frequency(samples, 1, 4410, 39690), 3000.0, 5.0);
+}
+
 // A stream opened at any frame gives what the stream from the start gives
 // there: exactly at the module's rate, to the filter's precision otherwise
 // (a filter restarted off the output grid would shift the phase).
