@@ -30,6 +30,32 @@ double ResonatorLevel(const std::int8_t* channel, double k) {
   return std::pow(k, 0.7) * amplitude;
 }
 
+void ResonatorLevels(const HostFrame* frame, double k, double* first, double* second) {
+  if (!(k > 0.0)) {
+    *first = *second = 0.0;
+    return;
+  }
+  const std::int8_t* a = frame->samples[0];
+  const std::int8_t* b = frame->samples[1];
+  // The two channels' resonators side by side: the same operations in the
+  // same order as ResonatorLevel, interleaved so that neither waits on the
+  // other's chain of dependent steps.
+  double pa = 0.0, va = 0.0, pb = 0.0, vb = 0.0;
+  for (int n = 0; n < 511; ++n) {
+    pa = pa + va;
+    pb = pb + vb;
+    va = va + a[n];
+    vb = vb + b[n];
+    va = va - pa * k;
+    vb = vb - pb * k;
+  }
+  pa = pa + va / 2.0;
+  pb = pb + vb / 2.0;
+  const double weight = std::pow(k, 0.7);
+  *first = weight * std::sqrt(va * va / k + pa * pa);
+  *second = weight * std::sqrt(vb * vb / k + pb * pb);
+}
+
 double MeanAbsLevel(const std::int8_t* channel) {
   double sum = 0.0;
   for (int n = 0; n < 512; ++n) sum += std::abs(static_cast<int>(channel[n]));

@@ -26,6 +26,9 @@ std::int32_t ModuleStubB(...);
 // Weighted swing of a resonator tuned by k, run over samples 0 to 510 of one
 // channel: k^0.7 * amplitude. 0 when k is not positive (the table unfilled).
 double ResonatorLevel(const std::int8_t* channel, double k);
+// ResonatorLevel of both channels of a frame, computed together; equal to
+// the two separate calls bit for bit.
+void ResonatorLevels(const HostFrame* frame, double k, double* first, double* second);
 // Mean absolute value of the 512 samples of a channel, 0 to 128.
 double MeanAbsLevel(const std::int8_t* channel);
 
