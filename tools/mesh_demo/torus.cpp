@@ -57,7 +57,7 @@ Scene DemoScene() {
   scene.lights[1] = {{1.0, -0.6, -0.8}, 0x0080A0FF, 0.6, DirectionalLight};
   scene.lightCount = 2;
   scene.viewDistance = 5.0;
-  scene.viewScale = 0.7;
+  scene.viewScale = 2.3;
   scene.nearLimit = 0.5;
   return scene;
 }
