@@ -19,7 +19,7 @@
 #include "host/png_writer.h"
 #include "mesh/mesh.h"
 #include "tools/mesh_demo/draw_order.h"
-#include "tools/mesh_demo/torus.h"
+#include "tools/mesh_demo/demo_scene.h"
 
 extern char** environ;
 
@@ -82,15 +82,9 @@ int Run(const std::filesystem::path& dir, int frames, bool video) {
     return 1;
   }
 
-  Torus torus = BuildTorus(48, 24, 0.38);
+  Torus torus = DemoTorus();
   const auto count = static_cast<std::int32_t>(torus.vertices.size());
-  // Tilt the ring towards the eye before it starts to turn.
-  RotateModel(torus.vertices.data(), count, 0.6, 0.25, 0.0);
-  // Each triangle twice: its fill is translucent, and a second pass brings
-  // it to three quarters of the shaded colour.
-  std::vector<MeshElement> elements;
-  for (const MeshElement& t : torus.triangles) elements.insert(elements.end(), {t, t});
-  elements.insert(elements.end(), torus.edges.begin(), torus.edges.end());
+  const std::vector<MeshElement> elements = DemoElements(torus);
 
   const Scene scene = DemoScene();
   std::vector<ScreenVertex> screen(torus.vertices.size());

@@ -51,15 +51,4 @@ Torus BuildTorus(int ringSegments, int tubeSegments, double tubeRadius) {
   return torus;
 }
 
-Scene DemoScene() {
-  Scene scene{};
-  scene.lights[0] = {{-2.5, -2.0, -3.0}, 0x00FFE0B0, 3.0, PointLight};
-  scene.lights[1] = {{1.0, -0.6, -0.8}, 0x0080A0FF, 0.6, DirectionalLight};
-  scene.lightCount = 2;
-  scene.viewDistance = 5.0;
-  scene.viewScale = 2.3;
-  scene.nearLimit = 0.5;
-  return scene;
-}
-
 }  // namespace kelvane::mesh_demo

@@ -1,5 +1,5 @@
-// The mesh demo's model and lighting: a torus built in code, with vertex
-// normals and a colour that runs round the ring.
+// A torus built in code, with vertex normals and a colour that runs round
+// the ring.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +20,5 @@ struct Torus {
 // ringSegments quads round the ring, tubeSegments round the tube (3 or more
 // each); ring radius 1, tube radius tubeRadius, centred on the model origin.
 Torus BuildTorus(int ringSegments, int tubeSegments, double tubeRadius);
-
-// The demo's lights: a point light and a directional light, with the eye at
-// (0, 0, -viewDistance).
-Scene DemoScene();
-// Colour and factor of the demo's ambient light.
-inline constexpr Colour kDemoAmbient = 0x00303848;
-inline constexpr double kDemoAmbientIntensity = 1.0;
 
 }  // namespace kelvane::mesh_demo
