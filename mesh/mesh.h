@@ -99,8 +99,9 @@ void LightAndProject(ScreenVertex* out, const ModelVertex* in, std::int32_t coun
 
 // Draws count elements in array order: MeshLine with DrawLine, MeshLineAA with
 // DrawLineAA in blend mode 10, triangles with FillTriangle. An element with a
-// hidden vertex is skipped, as is a line or triangle whose pixel position is
-// not a number or does not fit a 32-bit integer.
+// hidden vertex is skipped, as is a MeshLine or triangle whose pixel position
+// is not a number or does not fit a 32-bit integer (a MeshLineAA passes its
+// real positions on, and DrawLineAA refuses what is not a number).
 void DrawMesh(const ScreenVertex* vertices, const MeshElement* elements, std::int32_t count,
               const Surface* surface);
 
