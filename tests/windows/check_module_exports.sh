@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Checks the built Windows module with the cross toolchain's objdump: a PE32
+# i386 DLL whose export table names it Kelvane_R.svp and exports QueryModule
+# alone, undecorated; that imports from KERNEL32 and the C runtime only; and
+# whose entry points return as cdecl functions do, leaving the arguments to
+# the caller (a plain ret, never ret $n).
+#   check_module_exports.sh OBJDUMP DLL
+set -euo pipefail
+objdump=$1 dll=$2
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+headers=$("$objdump" -p "$dll")
+format=$(sed -n 's/.*file format \(.*\)$/\1/p' <<<"$headers" | head -n 1)
+magic=$(awk '$1 == "Magic" {print $2, $3}' <<<"$headers")
+characteristics=$(grep -A 12 '^Characteristics' <<<"$headers" | grep -c '^[[:space:]]*DLL$' || true)
+echo "format: $format; magic: $magic; DLL flag: $characteristics"
+[ "$format" = pei-i386 ] || fail "file format is '$format', not pei-i386"
+[ "$magic" = "010b (PE32)" ] || fail "optional header magic is '$magic', not 010b (PE32)"
+[ "$characteristics" = 1 ] || fail "the DLL characteristic is not set"
+
+exports=$(sed -n '/^The Export Tables/,/^PE File Base Relocations/p' <<<"$headers")
+name=$(awk '/^Name[[:space:]]+[0-9a-f]+[[:space:]]/ {print $3}' <<<"$exports")
+names=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$exports" | sed -n 's/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p')
+echo "export table name: $name"
+echo "exported names: $(tr '\n' ' ' <<<"$names")"
+[ "$name" = Kelvane_R.svp ] || fail "the export table names the library '$name'"
+[ "$names" = QueryModule ] || fail "exports are '$(tr '\n' ' ' <<<"$names")', not QueryModule alone"
+
+imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+echo "imported DLLs: $(tr '\n' ' ' <<<"$imports")"
+while read -r import; do
+  case "${import,,}" in
+    kernel32.dll | msvcrt.dll) ;;
+    *) fail "imports from $import, which is not part of Windows" ;;
+  esac
+done <<<"$imports"
+
+# Every ret in the descriptor's functions; stdcall would pop its arguments.
+returns=$("$objdump" -d "$dll" | awk '
+  /^[0-9a-f]+ <.*>:$/ { fn = $2; next }
+  fn ~ /QueryModule|ModuleInit|ModuleRender|ModuleStubA|ModuleStubB/ && /\tret/ {
+    sub(/^.*\tret/, "ret"); print fn, $0 }')
+echo "returns of the entry points:"
+sed 's/^/  /' <<<"$returns"
+for entry in QueryModule ModuleInit ModuleRender ModuleStubA ModuleStubB; do
+  grep -q "$entry" <<<"$returns" || fail "no ret found in $entry (are the symbols stripped?)"
+done
+if grep -q 'ret[[:space:]]*\$' <<<"$returns"; then fail "an entry point pops its arguments (not cdecl)"; fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "ok"
