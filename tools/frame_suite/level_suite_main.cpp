@@ -46,13 +46,20 @@ class Operands {
 std::vector<double> PowerSamples(std::size_t rounds) {
   Operands r(0x0123456789ABCDEFull);
   std::vector<double> powers;
+  // One operand at a time: the order in which a call's arguments are
+  // evaluated is the compiler's, and both builds must draw the same operands.
+  const auto power = [&](double x, double y) { powers.push_back(PortablePower(x, y)); };
   for (std::size_t i = 0; i < rounds; ++i) {
-    const double y = r.Scaled(r.Below(7) - 3);
-    powers.push_back(PortablePower(r.Scaled(r.Below(129) - 64), r.Below(2) ? y : -y));
-    powers.push_back(PortablePower(r.Scaled(r.Below(60) - 1022), r.Scaled(-1 - r.Below(4))));
-    powers.push_back(PortablePower(-r.Scaled(r.Below(9) - 4), static_cast<double>(r.Below(41) - 20)));
-    powers.push_back(PortablePower(r.Scaled(r.Below(16) - 14), 0.7));
-    powers.push_back(PortablePower(std::bit_cast<double>(r.Next()), std::bit_cast<double>(r.Next())));
+    double x = r.Scaled(r.Below(129) - 64);
+    double y = r.Scaled(r.Below(7) - 3);
+    power(x, r.Below(2) ? y : -y);
+    x = r.Scaled(r.Below(60) - 1022);
+    power(x, r.Scaled(-1 - r.Below(4)));
+    x = -r.Scaled(r.Below(9) - 4);
+    power(x, static_cast<double>(r.Below(41) - 20));
+    power(r.Scaled(r.Below(16) - 14), 0.7);
+    x = std::bit_cast<double>(r.Next());
+    power(x, std::bit_cast<double>(r.Next()));
   }
   return powers;
 }
