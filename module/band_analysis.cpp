@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "module/module.h"
+#include "module/power.h"
 
 namespace kelvane {
 
@@ -11,7 +12,7 @@ void ModuleInit() {
   // Neighbouring entries share one exponent, so the table spans about seven
   // octaves of resonator frequency on a logarithmic scale.
   for (int i = 0; i < kBandCount; ++i)
-    BandCoefficients[i] = std::pow(1.02, static_cast<double>(i / 2 - 470));
+    BandCoefficients[i] = ReferencePower(1.02, static_cast<double>(i / 2 - 470));
 }
 
 double ResonatorLevel(const std::int8_t* channel, double k) {
@@ -27,7 +28,33 @@ double ResonatorLevel(const std::int8_t* channel, double k) {
   }
   p = p + v / 2.0;  // half-step correction
   const double amplitude = std::sqrt(v * v / k + p * p);
-  return std::pow(k, 0.7) * amplitude;
+  return ReferencePower(k, 0.7) * amplitude;
+}
+
+void ResonatorLevels(const HostFrame* frame, double k, double* first, double* second) {
+  if (!(k > 0.0)) {
+    *first = *second = 0.0;
+    return;
+  }
+  const std::int8_t* a = frame->samples[0];
+  const std::int8_t* b = frame->samples[1];
+  // The two channels' resonators side by side: the same operations in the
+  // same order as ResonatorLevel, interleaved so that neither waits on the
+  // other's chain of dependent steps.
+  double pa = 0.0, va = 0.0, pb = 0.0, vb = 0.0;
+  for (int n = 0; n < 511; ++n) {
+    pa = pa + va;
+    pb = pb + vb;
+    va = va + a[n];
+    vb = vb + b[n];
+    va = va - pa * k;
+    vb = vb - pb * k;
+  }
+  pa = pa + va / 2.0;
+  pb = pb + vb / 2.0;
+  const double weight = ReferencePower(k, 0.7);
+  *first = weight * std::sqrt(va * va / k + pa * pa);
+  *second = weight * std::sqrt(vb * vb / k + pb * pb);
 }
 
 double MeanAbsLevel(const std::int8_t* channel) {

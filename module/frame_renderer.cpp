@@ -42,10 +42,11 @@ std::int32_t ModuleRender(std::uint32_t* pixels, std::int32_t width, std::int32_
   for (std::int64_t x = FirstColumn(width); x < width; x = NextColumn(x, width)) {
     const double k = BandCoefficients[ColumnBand(x, width)];
 
-    double top = centre + (-ResonatorLevel(frame->samples[0], k) * height) / kLevelScale;
+    double upper = 0.0, lower = 0.0;
+    ResonatorLevels(frame, k, &upper, &lower);
+    double top = centre + (-upper * height) / kLevelScale;
     if (!(top >= 1.0)) top = 1.0;  // also catches NaN
-    double bottom =
-        (centre + 1) + (ResonatorLevel(frame->samples[1], k) * height) / kLevelScale;
+    double bottom = (centre + 1) + (lower * height) / kLevelScale;
     if (!(bottom <= height - 2)) bottom = height - 2;
 
     const double column = static_cast<double>(x);

@@ -15,17 +15,21 @@ inline constexpr int kBandCount = 1000;
 extern double BandCoefficients[kBandCount];
 
 // Fills BandCoefficients. Must not overlap a render call.
-void ModuleInit();
+void KELVANE_CDECL ModuleInit();
 // Clears the buffer and draws the frequency display of the frame; returns 1.
-std::int32_t ModuleRender(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
-                          std::int32_t pitch, const HostFrame* frame);
+std::int32_t KELVANE_CDECL ModuleRender(std::uint32_t* pixels, std::int32_t width,
+                                        std::int32_t height, std::int32_t pitch,
+                                        const HostFrame* frame);
 // Do nothing and report success, whatever they are passed.
-std::int32_t ModuleStubA(...);
-std::int32_t ModuleStubB(...);
+std::int32_t KELVANE_CDECL ModuleStubA(...);
+std::int32_t KELVANE_CDECL ModuleStubB(...);
 
 // Weighted swing of a resonator tuned by k, run over samples 0 to 510 of one
 // channel: k^0.7 * amplitude. 0 when k is not positive (the table unfilled).
 double ResonatorLevel(const std::int8_t* channel, double k);
+// ResonatorLevel of both channels of a frame, computed together; equal to
+// the two separate calls bit for bit.
+void ResonatorLevels(const HostFrame* frame, double k, double* first, double* second);
 // Mean absolute value of the 512 samples of a channel, 0 to 128.
 double MeanAbsLevel(const std::int8_t* channel);
 
@@ -38,4 +42,4 @@ double MeanAbsLevel(const std::int8_t* channel);
 #endif
 
 // The address of the one static descriptor; every call returns the same.
-extern "C" KELVANE_EXPORT const kelvane::ModuleInfo* QueryModule();
+extern "C" KELVANE_EXPORT const kelvane::ModuleInfo* KELVANE_CDECL QueryModule();

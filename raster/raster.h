@@ -65,8 +65,9 @@ void DrawLineAA(double x0, double y0, double x1, double y1, std::int32_t mode, C
 
 // --- Pixel-exact primitives (integer positions) ----------------------------
 
-// A one-pixel line graded between its ends. NOTE: colour1 (of (x1, y1)) comes
-// before colour0 (of (x0, y0)).
+// A one-pixel line graded between its ends; only its pixels on the surface
+// are visited, however far off the rest lies. NOTE: colour1 (of (x1, y1))
+// comes before colour0 (of (x0, y0)).
 void DrawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Colour colour1,
               Colour colour0, const Surface* surface);
 // A Gouraud-shaded translucent triangle with opaque gradient edges.
@@ -79,19 +80,21 @@ void FillRowTrapezoid(std::int32_t xA0, std::int32_t xB0, std::int32_t y0, std::
                       std::int32_t xB1, std::int32_t y1, Colour colourA0, Colour colourB0,
                       Colour colourA1, Colour colourB1, const Surface* surface);
 // An opaque fill between columns x0 and x1, bounded by edge A (yA0 -> yA1)
-// and edge B (yB0 -> yB1), then both edges drawn. Colours *0 belong to the
-// smaller column.
+// and edge B (yB0 -> yB1), then both edges drawn, clipped to the surface.
+// Colours *0 belong to the smaller column.
 void FillColumnTrapezoid(std::int32_t x0, std::int32_t yA0, std::int32_t yB0, std::int32_t x1,
                          std::int32_t yA1, std::int32_t yB1, Colour colourA0, Colour colourB0,
                          Colour colourA1, Colour colourB1, const Surface* surface);
 
 // --- Circles ----------------------------------------------------------------
 
-// An antialiased ring of splats about one pixel apart, in blend mode 5.
+// An antialiased ring of splats about one pixel apart, in blend mode 5. A
+// negative or undefined radius draws nothing; -0.0 counts as 0.
 void DrawCircleAA(double cx, double cy, double radius, Colour colour, std::int32_t weight,
                   const Surface* surface);
 // A disc whose strength falls linearly from weight at the centre to 0 at the
-// radius (mode 20: flat, without fall-off).
+// radius (mode 20: flat, without fall-off); never touches the last column or
+// row. An undefined or infinite centre, or a radius not above 0, draws nothing.
 void DrawGlowDisc(double cx, double cy, double radius, std::int32_t mode, Colour colour,
                   std::int32_t weight, const Surface* surface);
 
@@ -99,6 +102,7 @@ void DrawGlowDisc(double cx, double cy, double radius, std::int32_t mode, Colour
 
 // Up to 50 characters of a NUL-terminated string in a stroke font of digits,
 // each cell 3 * scale pixels wide; other characters leave an empty cell.
+// A null text draws nothing.
 void DrawDigits(const char* text, std::int32_t x, std::int32_t y, std::int32_t scale,
                 Colour colour, const Surface* surface);
 
@@ -107,7 +111,7 @@ void DrawDigits(const char* text, std::int32_t x, std::int32_t y, std::int32_t s
 // Every pixel becomes colour | 0xFF000000.
 void FillSurface(const Surface* surface, Colour colour);
 // sprite laid over target with its pixel (0, 0) at (x, y), mixed in by
-// weight/256; sprite words of 0 are transparent.
+// weight/256, clipped to the target; sprite words of 0 are transparent.
 void BlendSprite(const Surface* sprite, std::int32_t x, std::int32_t y, std::int32_t weight,
                  const Surface* target);
 

@@ -85,6 +85,29 @@ TEST_F(BandAnalysis, UnfilledCoefficientGivesNoLevel) {
   EXPECT_EQ(ResonatorLevel(loud.samples, std::nan("")), 0.0);
 }
 
+// The renderer measures both channels together; that must change nothing.
+TEST_F(BandAnalysis, PairedLevelsEqualSeparateCalls) {
+  std::uint32_t state = 99;
+  HostFrame frame{};
+  for (int round = 0; round < 20; ++round) {
+    for (auto& channel : frame.samples)
+      for (auto& sample : channel) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<std::int8_t>(state >> (round % 2 ? 24 : 28));
+      }
+    for (int i = 0; i < kBandCount; i += 1 + round) {
+      double first = -1, second = -1;
+      ResonatorLevels(&frame, BandCoefficients[i], &first, &second);
+      ASSERT_EQ(first, ResonatorLevel(frame.samples[0], BandCoefficients[i])) << i;
+      ASSERT_EQ(second, ResonatorLevel(frame.samples[1], BandCoefficients[i])) << i;
+    }
+  }
+  double first = -1, second = -1;
+  ResonatorLevels(&frame, 0.0, &first, &second);
+  EXPECT_EQ(first, 0.0);
+  EXPECT_EQ(second, 0.0);
+}
+
 TEST(MeanAbsLevel, ReadsAll512Samples) {
   Channel low;
   std::memset(low.samples, -128, sizeof low.samples);

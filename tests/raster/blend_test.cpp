@@ -117,6 +117,14 @@ TEST(BlendOperations, PackedFormsMatchChannelwiseRules) {
     }
     doubled |= (((a >> 24) << 1) & 0xFE) << 24;
     if (channel(a, 16) >= 128) doubled |= 1u << 24;
+    // Weights across the scale and beyond it, where the arithmetic wraps.
+    const std::int32_t weight = i % 4 == 0 ? static_cast<std::int32_t>(next())
+                                           : static_cast<std::int32_t>(next() % 600) - 150;
+    const std::uint32_t w = static_cast<std::uint32_t>(weight);
+    Colour mixed = 0xFF000000u;
+    for (int shift : {0, 8, 16})
+      mixed |= (((channel(a, shift) * w + channel(b, shift) * (256u - w)) >> 8) & 0xFF) << shift;
+    ASSERT_EQ(MixColours(a, b, weight), mixed) << std::hex << a << " " << b << std::dec << " w=" << weight;
     ASSERT_EQ(AddSaturating(a, b), saturating) << std::hex << a << " " << b;
     ASSERT_EQ(AddKeepOverflow(a, b), overflow) << std::hex << a << " " << b;
     ASSERT_EQ(DoubleChannels(a), doubled) << std::hex << a;

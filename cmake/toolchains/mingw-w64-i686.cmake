@@ -1,0 +1,16 @@
+# Cross build for 32-bit Windows with Debian's mingw-w64 toolchain
+# (g++-mingw-w64-i686): cmake -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-i686.cmake
+set(CMAKE_SYSTEM_NAME Windows)
+# i686, not x86: cmake/KelvaneFlags.cmake keys SSE2 maths on this name.
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(KELVANE_MINGW_PREFIX i686-w64-mingw32 CACHE STRING "Prefix of the cross tools")
+set(CMAKE_C_COMPILER ${KELVANE_MINGW_PREFIX}-gcc)
+set(CMAKE_CXX_COMPILER ${KELVANE_MINGW_PREFIX}-g++)
+set(CMAKE_RC_COMPILER ${KELVANE_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${KELVANE_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
