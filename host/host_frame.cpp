@@ -12,12 +12,4 @@ std::int8_t ToSample8(float value) {
   return static_cast<std::int8_t>(std::lround(scaled));
 }
 
-void FillHostFrame(const float* left, const float* right, HostFrame* frame) {
-  frame->hostWord = 0;
-  for (int i = 0; i < kFrameSamples; ++i) {
-    frame->samples[0][i] = ToSample8(left[i]);
-    frame->samples[1][i] = ToSample8(right[i]);
-  }
-}
-
 }  // namespace kelvane::host

@@ -1,4 +1,4 @@
-// The audio of one video frame, as the module receives it.
+// The samples of a HostFrame, as the module receives them.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,5 @@ inline constexpr int kFrameSamples = 512;
 // A sample of full scale -1..1 as a signed 8-bit value: scaled to
 // -128..127, rounded and clamped; not a number counts as silence.
 std::int8_t ToSample8(float value);
-
-// Fills both channels of frame from 512 samples of each; the host's word is 0.
-void FillHostFrame(const float* left, const float* right, HostFrame* frame);
 
 }  // namespace kelvane::host

@@ -140,43 +140,6 @@ TEST(Render, MakesEachKindOfVideoOfAStretch) {
   EXPECT_EQ(Probe(folder / "tail.mp4")["video.nb_read_frames"], "36");
 }
 
-// The column of each frame's display whose resonator is tuned nearest to
-// hz: the resonator of coefficient k rings at arccos(1 - k/2) / 2 pi cycles
-// per sample, and column x uses entry x * 1000 / width of the table.
-std::int64_t ColumnNearest(double hz, int width) {
-  std::int64_t best = -1;
-  double bestDistance = 1e300;
-  for (std::int64_t x = FirstColumn(width); x < width; x = NextColumn(x, width)) {
-    const double k = std::pow(1.02, static_cast<double>(ColumnBand(x, width) / 2 - 470));
-    const double columnHz = std::acos(1.0 - k / 2.0) / (2.0 * std::numbers::pi) * 44100.0;
-    const double distance = std::abs(std::log(columnHz / hz));
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = x;
-    }
-  }
-  return best;
-}
-
-// The column whose bar reaches furthest up (or down) in the picture.
-std::int64_t TallestColumn(const Picture& picture, bool up) {
-  std::int64_t best = -1;
-  int bestReach = -1;
-  for (std::int64_t x = FirstColumn(picture.width); x < picture.width; x = NextColumn(x, picture.width)) {
-    int reach = 0;
-    for (int y = 0; y < picture.height; ++y) {
-      if (picture.at(static_cast<int>(x), y) == 0) continue;
-      const int fromCentre = up ? picture.height / 2 - y : y - picture.height / 2;
-      reach = std::max(reach, fromCentre);
-    }
-    if (reach > bestReach) {
-      bestReach = reach;
-      best = x;
-    }
-  }
-  return best;
-}
-
 TEST(Render, AToneRaisesTheColumnWhoseBandItFallsIn) {
   struct Case {
     Format format;

@@ -180,37 +180,6 @@ bool Eventually(const std::function<bool()>& condition) {
   return true;
 }
 
-std::int64_t ColumnNearest(double hz, int width) {
-  std::int64_t best = -1;
-  double bestDistance = 1e300;
-  for (std::int64_t x = FirstColumn(width); x < width; x = NextColumn(x, width)) {
-    const double k = std::pow(1.02, static_cast<double>(ColumnBand(x, width) / 2 - 470));
-    const double distance = std::abs(std::log(std::acos(1.0 - k / 2.0) / (2.0 * std::numbers::pi) * 44100.0 / hz));
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = x;
-    }
-  }
-  return best;
-}
-
-// The column whose bar reaches furthest up (or down).
-std::int64_t TallestColumn(const Picture& picture, bool up) {
-  std::int64_t best = -1;
-  int bestReach = -1;
-  for (std::int64_t x = FirstColumn(picture.width); x < picture.width; x = NextColumn(x, picture.width)) {
-    int reach = 0;
-    for (int y = 0; y < picture.height; ++y)
-      if (picture.at(static_cast<int>(x), y) != 0)
-        reach = std::max(reach, up ? picture.height / 2 - y : y - picture.height / 2);
-    if (reach > bestReach) {
-      bestReach = reach;
-      best = x;
-    }
-  }
-  return best;
-}
-
 // Whether the picture holds the display's three colours: the grey bars and
 // the light-blue and light-red outlines. The screen may round a channel of
 // 128 to 127 on its way there.
