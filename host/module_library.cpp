@@ -10,41 +10,50 @@
 
 namespace kelvane::host {
 
+namespace {
+
+// The system's loader, the one part that differs between platforms. Open
+// returns null and sets *error when the file cannot be loaded.
 #if defined(_WIN32)
 
-ModuleLibrary::ModuleLibrary(const std::string& path) {
+void* OpenLibrary(const std::string& path, std::string* error) {
   HMODULE module = LoadLibraryA(path.c_str());
-  if (module == nullptr) {
-    error_ = "cannot load module " + path + " (error " + std::to_string(GetLastError()) + ")";
-    return;
-  }
-  handle_ = module;
-  const auto query = reinterpret_cast<QueryModuleFn>(
-      reinterpret_cast<void*>(GetProcAddress(module, kQueryModuleSymbol)));
-  if (query == nullptr) {
-    error_ = path + " is not a Kelvane module: it has no " + kQueryModuleSymbol;
-    return;
-  }
-  info_ = query();
-  if (info_ == nullptr) error_ = path + ": " + kQueryModuleSymbol + " returned no descriptor";
+  if (module == nullptr)
+    *error = "cannot load module " + path + " (error " + std::to_string(GetLastError()) + ")";
+  return module;
 }
 
-ModuleLibrary::~ModuleLibrary() {
-  if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+void* FindSymbol(void* handle, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
+
+void CloseLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 
 #else
 
-ModuleLibrary::ModuleLibrary(const std::string& path) {
+void* OpenLibrary(const std::string& path, std::string* error) {
   // A name without a slash would be searched for on the library path.
   const std::string where = path.find('/') == std::string::npos ? "./" + path : path;
-  handle_ = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) {
+  void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
     const char* why = dlerror();
-    error_ = "cannot load module " + path + ": " + (why != nullptr ? why : "unknown error");
-    return;
+    *error = "cannot load module " + path + ": " + (why != nullptr ? why : "unknown error");
   }
-  const auto query = reinterpret_cast<QueryModuleFn>(dlsym(handle_, kQueryModuleSymbol));
+  return handle;
+}
+
+void* FindSymbol(void* handle, const char* name) { return dlsym(handle, name); }
+
+void CloseLibrary(void* handle) { dlclose(handle); }
+
+#endif
+
+}  // namespace
+
+ModuleLibrary::ModuleLibrary(const std::string& path) {
+  handle_ = OpenLibrary(path, &error_);
+  if (handle_ == nullptr) return;
+  const auto query = reinterpret_cast<QueryModuleFn>(FindSymbol(handle_, kQueryModuleSymbol));
   if (query == nullptr) {
     error_ = path + " is not a Kelvane module: it has no " + kQueryModuleSymbol;
     return;
@@ -54,10 +63,8 @@ ModuleLibrary::ModuleLibrary(const std::string& path) {
 }
 
 ModuleLibrary::~ModuleLibrary() {
-  if (handle_ != nullptr) dlclose(handle_);
+  if (handle_ != nullptr) CloseLibrary(handle_);
 }
-
-#endif
 
 std::string DefaultModulePath(const char* argv0) {
   namespace fs = std::filesystem;
