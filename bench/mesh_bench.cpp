@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "mesh/mesh.h"
-#include "tools/mesh_demo/demo_scene.h"
-#include "tools/mesh_demo/draw_order.h"
-#include "tools/mesh_demo/torus.h"
+#include "mesh_demo/demo_scene.h"
+#include "mesh_demo/draw_order.h"
+#include "mesh_demo/torus.h"
 
 namespace kelvane {
 namespace {

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "host/audio_file.h"
-#include "host/frame_feeder.h"
-#include "host/module_library.h"
-#include "host/render_pipeline.h"
+#include "audio/audio_file.h"
+#include "frames/frame_feeder.h"
+#include "loader/module_library.h"
+#include "render/render_pipeline.h"
 
 namespace kelvane::host {
 namespace {

@@ -1,25 +1,31 @@
 # The installable package: `find_package(Kelvane)` then `Kelvane::<name>`.
 #
 # A toolkit joins the package with one line in its own CMakeLists.txt:
-#   kelvane_package_library(kelvane_mesh mesh HEADERS mesh.h)
-# which installs the library, its public headers under include/kelvane/<dir>/
-# (so that `#include "mesh/mesh.h"` works as in the source tree), and adds
-# the target to the exported set that KelvaneConfig.cmake loads.
+#   kelvane_package_library(kelvane_mesh mesh)
+# which installs the library, the public headers of its include/ folder under
+# include/kelvane/ (so that `#include "mesh/mesh.h"` works as in the source
+# tree), and adds the target to the exported set that KelvaneConfig.cmake
+# loads. Headers beside the sources are the toolkit's own and stay behind.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(KELVANE_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kelvane)
 
 function(kelvane_package_library target name)
-  cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
-  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
-  target_include_directories(${target} PUBLIC
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    set(scope INTERFACE)
+  else()
+    set(scope PUBLIC)
+  endif()
+  target_include_directories(${target} ${scope}
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/kelvane>)
   install(TARGETS ${target} EXPORT KelvaneTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(FILES ${ARG_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvane/${dir})
+  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvane)
 endfunction()
 
 # Called once, after every toolkit has joined.

@@ -35,12 +35,13 @@ ExternalProject_Add(kelvane_windows
     -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
     -DKELVANE_BUILD_TESTS=OFF
     -DKELVANE_BUILD_BENCH=OFF
-    -DKELVANE_BUILD_HOST=OFF
+    -DKELVANE_BUILD_PROGRAM=OFF
+    -DKELVANE_BUILD_TOOLS=OFF
   # The inner build tracks its own sources; asking it every time is cheap.
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS
     ${KELVANE_WINDOWS_DIR}/Kelvane_R.svp
-    ${KELVANE_WINDOWS_DIR}/tools/frame_suite/frame_suite.exe
-    ${KELVANE_WINDOWS_DIR}/tools/frame_suite/level_suite.exe)
+    ${KELVANE_WINDOWS_DIR}/tests/frame_suite/frame_suite.exe
+    ${KELVANE_WINDOWS_DIR}/tests/frame_suite/level_suite.exe)
 message(STATUS "Windows module: ${KELVANE_WINDOWS_DIR}/Kelvane_R.svp")

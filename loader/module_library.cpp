@@ -1,4 +1,4 @@
-#include "host/module_library.h"
+#include "loader/module_library.h"
 
 #include <filesystem>
 

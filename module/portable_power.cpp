@@ -33,7 +33,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "module/portable_power_tables.h"
+#include "portable_power_tables.h"
 #include "module/power.h"
 
 // Every sum and product below is meant exactly as written, in this order and

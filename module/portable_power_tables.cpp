@@ -3,7 +3,7 @@
 //
 // Copyright (c) 2018 Arm Ltd.  All rights reserved.
 // SPDX-License-Identifier: BSD-3-Clause (full notice in module/portable_power.cpp)
-#include "module/portable_power_tables.h"
+#include "portable_power_tables.h"
 
 namespace kelvane::portable_power {
 

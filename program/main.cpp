@@ -9,12 +9,12 @@
 #include <variant>
 #include <vector>
 
-#include "host/command_line.h"
-#include "host/commands.h"
-#include "host/diagnostics.h"
-#include "host/error.h"
-#include "host/interrupt.h"
-#include "host/module_library.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "common/diagnostics.h"
+#include "common/error.h"
+#include "common/interrupt.h"
+#include "loader/module_library.h"
 
 namespace {
 

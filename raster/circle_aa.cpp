@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "raster/angle_walk.h"
+#include "angle_walk.h"
 #include "raster/raster.h"
 
 namespace kelvane {

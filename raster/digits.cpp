@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "raster/line_wide.h"
+#include "line_wide.h"
 #include "raster/raster.h"
 
 namespace kelvane {

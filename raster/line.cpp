@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "raster/line_wide.h"
-#include "raster/ratio_walk.h"
+#include "line_wide.h"
+#include "ratio_walk.h"
 #include "raster/raster.h"
 
 namespace kelvane {

@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "raster/ratio_walk.h"
+#include "ratio_walk.h"
 #include "raster/raster.h"
 
 namespace kelvane {

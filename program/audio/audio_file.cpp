@@ -1,12 +1,12 @@
-#include "host/audio_file.h"
+#include "audio/audio_file.h"
 
 #include <algorithm>
 #include <numeric>
 #include <vector>
 
-#include "host/audio_reader.h"
-#include "host/error.h"
-#include "host/resampler.h"
+#include "audio/audio_reader.h"
+#include "common/error.h"
+#include "resampler.h"
 
 namespace kelvane::host {
 namespace {

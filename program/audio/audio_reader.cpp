@@ -1,4 +1,4 @@
-#include "host/audio_reader.h"
+#include "audio/audio_reader.h"
 
 #include <fcntl.h>
 #include <sndfile.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "host/error.h"
+#include "common/error.h"
 
 namespace kelvane::host {
 namespace {

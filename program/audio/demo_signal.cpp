@@ -1,4 +1,4 @@
-#include "host/demo_signal.h"
+#include "audio/demo_signal.h"
 
 #include <cmath>
 #include <algorithm>

@@ -1,11 +1,11 @@
-#include "host/resampler.h"
+#include "resampler.h"
 
 #include <soxr.h>
 
 #include <string>
 
-#include "host/error.h"
-#include "host/sample_source.h"
+#include "audio/sample_source.h"
+#include "common/error.h"
 
 namespace kelvane::host {
 

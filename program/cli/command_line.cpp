@@ -1,4 +1,4 @@
-#include "host/command_line.h"
+#include "cli/command_line.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 
-#include "host/sample_source.h"
-#include "host/frame_clock.h"
+#include "audio/sample_source.h"
+#include "frames/frame_clock.h"
 
 namespace kelvane::host {
 namespace {

@@ -1,16 +1,16 @@
-#include "host/commands.h"
+#include "cli/commands.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 
-#include "host/audio_file.h"
-#include "host/demo_signal.h"
-#include "host/error.h"
-#include "host/frame_pattern.h"
-#include "host/render_output.h"
-#include "host/video_writer.h"
+#include "audio/audio_file.h"
+#include "audio/demo_signal.h"
+#include "common/error.h"
+#include "output/frame_pattern.h"
+#include "output/video_writer.h"
+#include "render/render_output.h"
 
 namespace kelvane::host {
 namespace {

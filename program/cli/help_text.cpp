@@ -1,8 +1,8 @@
 // The --help text of the program and of each command.
 #include <string>
 
-#include "host/audio_reader.h"
-#include "host/command_line.h"
+#include "audio/audio_reader.h"
+#include "cli/command_line.h"
 
 namespace kelvane::host {
 namespace {

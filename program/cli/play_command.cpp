@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "host/audio_file.h"
-#include "host/audio_output.h"
-#include "host/commands.h"
-#include "host/error.h"
-#include "host/frame_feeder.h"
-#include "host/interrupt.h"
-#include "host/play_window.h"
-#include "host/playback_clock.h"
+#include "audio/audio_file.h"
+#include "cli/commands.h"
+#include "common/error.h"
+#include "common/interrupt.h"
+#include "frames/frame_feeder.h"
+#include "play/audio_output.h"
+#include "play/play_window.h"
+#include "play/playback_clock.h"
 
 namespace kelvane::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/diagnostics.h"
+#include "common/diagnostics.h"
 
 #include <fcntl.h>
 #include <unistd.h>

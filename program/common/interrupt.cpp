@@ -1,4 +1,4 @@
-#include "host/interrupt.h"
+#include "common/interrupt.h"
 
 #include <pthread.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "host/frame_clock.h"
+#include "frames/frame_clock.h"
 
 #include <algorithm>
 #include <cmath>

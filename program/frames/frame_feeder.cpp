@@ -1,8 +1,8 @@
-#include "host/frame_feeder.h"
+#include "frames/frame_feeder.h"
 
 #include <algorithm>
 
-#include "host/host_frame.h"
+#include "frames/host_frame.h"
 
 namespace kelvane::host {
 namespace {

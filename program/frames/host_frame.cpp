@@ -1,4 +1,4 @@
-#include "host/host_frame.h"
+#include "frames/host_frame.h"
 
 #include <algorithm>
 #include <cmath>

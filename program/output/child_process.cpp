@@ -1,4 +1,4 @@
-#include "host/child_process.h"
+#include "output/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "host/error.h"
-#include "host/interrupt.h"
+#include "common/error.h"
+#include "common/interrupt.h"
 
 extern char** environ;
 

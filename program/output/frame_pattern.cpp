@@ -1,10 +1,10 @@
-#include "host/frame_pattern.h"
+#include "output/frame_pattern.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
-#include "host/error.h"
+#include "common/error.h"
 
 namespace kelvane::host {
 

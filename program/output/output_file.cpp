@@ -1,4 +1,4 @@
-#include "host/output_file.h"
+#include "output/output_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/error.h"
+#include "common/error.h"
 
 namespace kelvane::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/progress_bar.h"
+#include "output/progress_bar.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "host/video_writer.h"
+#include "output/video_writer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/error.h"
-#include "host/interrupt.h"
+#include "common/error.h"
+#include "common/interrupt.h"
 
 namespace kelvane::host {
 namespace {

@@ -1,11 +1,11 @@
-#include "host/audio_output.h"
+#include "play/audio_output.h"
 
 #include <SDL.h>
 
 #include <string>
 
-#include "host/error.h"
-#include "host/sample_source.h"
+#include "audio/sample_source.h"
+#include "common/error.h"
 
 namespace kelvane::host {
 namespace {

@@ -1,11 +1,11 @@
-#include "host/play_window.h"
+#include "play/play_window.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 
-#include "host/command_line.h"
-#include "host/error.h"
+#include "common/error.h"
+#include "common/limits.h"
 
 namespace kelvane::host {
 

@@ -1,4 +1,4 @@
-#include "host/playback_clock.h"
+#include "play/playback_clock.h"
 
 #include <algorithm>
 

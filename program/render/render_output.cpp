@@ -1,19 +1,19 @@
-#include "host/render_output.h"
+#include "render/render_output.h"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "host/diagnostics.h"
-#include "host/error.h"
-#include "host/frame_feeder.h"
-#include "host/frame_pattern.h"
-#include "host/output_file.h"
-#include "host/png_writer.h"
-#include "host/progress_bar.h"
-#include "host/render_pipeline.h"
-#include "host/video_writer.h"
+#include "common/diagnostics.h"
+#include "common/error.h"
+#include "frames/frame_feeder.h"
+#include "image/png_writer.h"
+#include "output/frame_pattern.h"
+#include "output/output_file.h"
+#include "output/progress_bar.h"
+#include "output/video_writer.h"
+#include "render/render_pipeline.h"
 
 namespace kelvane::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/render_pipeline.h"
+#include "render/render_pipeline.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/frame_feeder.h"
-#include "host/interrupt.h"
+#include "common/interrupt.h"
+#include "frames/frame_feeder.h"
 
 namespace kelvane::host {
 namespace {

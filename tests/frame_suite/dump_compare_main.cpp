@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/frame_suite/dump_comparison.h"
-#include "tools/frame_suite/suite_dump.h"
+#include "dump_comparison.h"
+#include "suite_dump.h"
 
 int main(int argc, char** argv) {
   using namespace kelvane::frame_suite;

@@ -1,4 +1,4 @@
-#include "tools/frame_suite/dump_comparison.h"
+#include "dump_comparison.h"
 
 #include <bit>
 #include <cinttypes>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/frame_suite/suite_dump.h"
+#include "suite_dump.h"
 
 namespace kelvane::frame_suite {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/frame_suite/dump_comparison.h"
-#include "tools/frame_suite/suite_dump.h"
+#include "dump_comparison.h"
+#include "suite_dump.h"
 
 namespace kelvane::frame_suite {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/module_library.h"
-#include "tools/frame_suite/suite_cases.h"
-#include "tools/frame_suite/suite_dump.h"
+#include "loader/module_library.h"
+#include "suite_cases.h"
+#include "suite_dump.h"
 
 namespace kelvane::frame_suite {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "module/module.h"
 #include "module/power.h"
-#include "tools/frame_suite/suite_cases.h"
-#include "tools/frame_suite/suite_dump.h"
+#include "suite_cases.h"
+#include "suite_dump.h"
 
 namespace kelvane::frame_suite {
 namespace {

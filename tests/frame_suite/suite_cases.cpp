@@ -1,4 +1,4 @@
-#include "tools/frame_suite/suite_cases.h"
+#include "suite_cases.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "module/host_interface.h"
+#include "kelvane/host_interface.h"
 
 namespace kelvane::frame_suite {
 

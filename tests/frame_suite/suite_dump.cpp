@@ -1,4 +1,4 @@
-#include "tools/frame_suite/suite_dump.h"
+#include "suite_dump.h"
 
 #include <algorithm>
 #include <bit>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "module/host_interface.h"
+#include "kelvane/host_interface.h"
 #include "module/module.h"
 
 namespace kelvane {

@@ -2,7 +2,7 @@
 // stereo at 44,100 Hz with its pitch, length and channels kept; streams
 // opened anywhere match the stream read from the start; bad files are
 // refused with a reason.
-#include "host/audio_file.h"
+#include "audio/audio_file.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -12,8 +12,8 @@
 #include <fstream>
 #include <vector>
 
-#include "host/error.h"
-#include "host_test_support.h"
+#include "common/error.h"
+#include "support/program_test_support.h"
 
 namespace kelvane::host {
 namespace {

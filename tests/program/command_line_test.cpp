@@ -1,6 +1,6 @@
 // The command line: what each command accepts, its defaults, and one clear
 // complaint for everything it does not.
-#include "host/command_line.h"
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "host/frame_clock.h"
-#include "host/frame_feeder.h"
-#include "host/host_frame.h"
+#include "frames/frame_clock.h"
+#include "frames/frame_feeder.h"
+#include "frames/host_frame.h"
 
 namespace kelvane::host {
 namespace {

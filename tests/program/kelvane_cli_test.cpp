@@ -12,8 +12,8 @@
 #include <map>
 #include <thread>
 
-#include "host_test_support.h"
 #include "module/column_walk.h"
+#include "support/program_test_support.h"
 
 namespace kelvane::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <map>
 #include <thread>
 
-#include "host_test_support.h"
+#include "support/program_test_support.h"
 #include "module/column_walk.h"
 
 namespace kelvane::testing {

@@ -1,12 +1,12 @@
 // Outputs appear whole or not at all, and frame patterns name their frames.
-#include "host/output_file.h"
+#include "output/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "host/error.h"
-#include "host/frame_pattern.h"
-#include "host_test_support.h"
+#include "common/error.h"
+#include "output/frame_pattern.h"
+#include "support/program_test_support.h"
 
 namespace kelvane::host {
 namespace {

@@ -2,8 +2,8 @@
 // the picture with the sound, and the progress bar's line.
 #include <gtest/gtest.h>
 
-#include "host/playback_clock.h"
-#include "host/progress_bar.h"
+#include "output/progress_bar.h"
+#include "play/playback_clock.h"
 
 namespace kelvane::host {
 namespace {

@@ -1,16 +1,16 @@
 // Rendering on several workers: every frame comes back in order, drawn from
 // its own samples, whatever the number of workers; a failure stops the work.
-#include "host/render_pipeline.h"
+#include "render/render_pipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <mutex>
 
-#include "host/demo_signal.h"
-#include "host/error.h"
-#include "host/frame_feeder.h"
-#include "host/module_library.h"
+#include "audio/demo_signal.h"
+#include "common/error.h"
+#include "frames/frame_feeder.h"
+#include "loader/module_library.h"
 
 namespace kelvane::host {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "raster/angle_walk.h"
+#include "angle_walk.h"
 #include "raster/raster.h"
 #include "support/guarded_surface.h"
 #include "support/surface_diff.h"

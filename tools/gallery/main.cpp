@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png_writer.h"
+#include "image/png_writer.h"
 #include "label_font.h"
 #include "raster/raster.h"
 

@@ -1,4 +1,4 @@
-#include "tools/mesh_demo/demo_scene.h"
+#include "mesh_demo/demo_scene.h"
 
 namespace kelvane::mesh_demo {
 

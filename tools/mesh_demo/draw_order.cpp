@@ -1,4 +1,4 @@
-#include "tools/mesh_demo/draw_order.h"
+#include "mesh_demo/draw_order.h"
 
 #include <algorithm>
 

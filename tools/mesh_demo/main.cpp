@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "host/png_writer.h"
+#include "image/png_writer.h"
 #include "mesh/mesh.h"
-#include "tools/mesh_demo/draw_order.h"
-#include "tools/mesh_demo/demo_scene.h"
+#include "mesh_demo/demo_scene.h"
+#include "mesh_demo/draw_order.h"
 
 extern char** environ;
 

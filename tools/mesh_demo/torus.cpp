@@ -1,4 +1,4 @@
-#include "tools/mesh_demo/torus.h"
+#include "mesh_demo/torus.h"
 
 #include <cmath>
 #include <numbers>

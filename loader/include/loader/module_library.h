@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "module/host_interface.h"
+#include "kelvane/host_interface.h"
 
 namespace kelvane::host {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "module/host_interface.h"
+#include "kelvane/host_interface.h"
 
 namespace kelvane {
 

@@ -3,6 +3,10 @@
 // shifts are logical, and only the low 8 bits of each channel are packed.
 #pragma once
 
+#include <cstdint>
+
+#include "raster/raster.h"  // Colour and the declarations defined here
+
 namespace kelvane {
 namespace blend_detail {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "host/sample_source.h"
+#include "audio/sample_source.h"
 
 namespace kelvane::host {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/sample_source.h"
+#include "audio/sample_source.h"
 
 namespace kelvane::host {
 

@@ -8,13 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "host/error.h"
+#include "common/error.h"
+#include "common/limits.h"
 
 namespace kelvane::host {
-
-inline constexpr int kMaxSide = 16384;
-inline constexpr int kMinFps = 1, kMaxFps = 240;
-inline constexpr int kMaxJobs = 1024;
 
 struct HelpRequest {
   std::string command;  // "" for the program as a whole

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "host/command_line.h"
-#include "host/module_library.h"
+#include "cli/command_line.h"
+#include "loader/module_library.h"
 
 namespace kelvane::host {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/sample_source.h"
+#include "audio/sample_source.h"
 
 namespace kelvane::host {
 

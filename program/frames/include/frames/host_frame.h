@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "module/host_interface.h"
+#include "kelvane/host_interface.h"
 
 namespace kelvane::host {
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/child_process.h"
-#include "host/sample_source.h"
+#include "audio/sample_source.h"
+#include "output/child_process.h"
 
 namespace kelvane::host {
 

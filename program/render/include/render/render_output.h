@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/sample_source.h"
-#include "module/host_interface.h"
+#include "audio/sample_source.h"
+#include "kelvane/host_interface.h"
 
 namespace kelvane::host {
 

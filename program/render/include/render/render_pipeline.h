@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "host/frame_clock.h"
-#include "host/sample_source.h"
-#include "module/host_interface.h"
+#include "audio/sample_source.h"
+#include "frames/frame_clock.h"
+#include "kelvane/host_interface.h"
 
 namespace kelvane::host {
 

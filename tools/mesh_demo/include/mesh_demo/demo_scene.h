@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "mesh/mesh.h"
-#include "tools/mesh_demo/torus.h"
+#include "mesh_demo/torus.h"
 
 namespace kelvane::mesh_demo {
 

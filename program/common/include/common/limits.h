@@ -1,0 +1,11 @@
+// The largest pictures, rates and worker counts the program accepts, checked
+// where the command line is read and relied on by every stage after it.
+#pragma once
+
+namespace kelvane::host {
+
+inline constexpr int kMaxSide = 16384;
+inline constexpr int kMinFps = 1, kMaxFps = 240;
+inline constexpr int kMaxJobs = 1024;
+
+}  // namespace kelvane::host
