@@ -17,7 +17,7 @@
 #include "loader/module_library.h"
 #include "render/render_pipeline.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 // A file of music-like sound at 48 kHz, so that decoding and resampling
@@ -109,4 +109,4 @@ void BM_StreamHalfAnHour(benchmark::State& state) {
 BENCHMARK(BM_StreamHalfAnHour)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-}  // namespace kelvane::host
+}  // namespace kelvane::program

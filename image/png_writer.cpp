@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace kelvane::host {
+namespace kelvane {
 namespace {
 
 void OnPngError(png_structp png, png_const_charp message) {
@@ -60,4 +60,4 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
   return ok;
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane

@@ -8,7 +8,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace kelvane::host {
+namespace kelvane {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::string DefaultModulePath(const char* argv0) {
   return (self.parent_path() / kModuleFileName).string();
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane

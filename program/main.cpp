@@ -18,7 +18,8 @@
 
 namespace {
 
-using namespace kelvane::host;
+using namespace kelvane;
+using namespace kelvane::program;
 
 int Run(const Request& request) {
   if (const auto* help = std::get_if<HelpRequest>(&request)) {

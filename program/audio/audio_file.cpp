@@ -8,7 +8,7 @@
 #include "common/error.h"
 #include "resampler.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 constexpr std::size_t kBlockFrames = 4096;
@@ -127,4 +127,4 @@ std::unique_ptr<SampleStream> AudioFile::Open(std::int64_t first) const {
   return std::make_unique<AudioFileStream>(path_, fileFrames_, length_, first);
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

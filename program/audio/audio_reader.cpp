@@ -12,7 +12,7 @@
 
 #include "common/error.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 constexpr std::size_t kBlockFrames = 4096;
@@ -175,4 +175,4 @@ std::size_t AudioReader::Read(float* stereo, std::size_t count) {
   return done;
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
@@ -113,4 +113,4 @@ void DemoSignal(std::int64_t first, std::size_t count, float* left, float* right
     Sample(first + static_cast<std::int64_t>(i), &left[i], &right[i]);
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -7,7 +7,7 @@
 #include "audio/sample_source.h"
 #include "common/error.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 Resampler::Resampler(double inputRate) {
   soxr_error_t error = nullptr;
@@ -35,4 +35,4 @@ std::size_t Resampler::Process(const float* input, std::size_t inputFrames, std:
   return written;
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

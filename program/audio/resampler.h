@@ -6,7 +6,7 @@
 
 typedef struct soxr* soxr_t;
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 class Resampler {
  public:
@@ -26,4 +26,4 @@ class Resampler {
   soxr_t soxr_ = nullptr;
 };
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -9,7 +9,7 @@
 #include "audio/sample_source.h"
 #include "frames/frame_clock.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 bool AllDigits(const std::string& text) {
@@ -241,4 +241,4 @@ Request ParseCommandLine(const std::vector<std::string>& args, const std::string
   }
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -12,7 +12,7 @@
 #include "output/video_writer.h"
 #include "render/render_output.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 // A moment of the demo with every part sounding.
@@ -113,4 +113,4 @@ void RunDemo(const DemoRequest& request) {
   }
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -4,7 +4,7 @@
 #include "audio/audio_reader.h"
 #include "cli/command_line.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 const char kModuleLine[] =
@@ -107,4 +107,4 @@ std::string HelpText(const std::string& command) {
          formats;
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -16,7 +16,7 @@
 #include "play/play_window.h"
 #include "play/playback_clock.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 constexpr std::size_t kFeedBlock = 2048;
@@ -184,4 +184,4 @@ void RunPlay(const PlayRequest& request) {
   player.Run();
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

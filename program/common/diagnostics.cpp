@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 std::FILE* messages = nullptr;
 }
@@ -23,4 +23,4 @@ void QuietLibraries() {
 
 std::FILE* UserMessages() { return messages != nullptr ? messages : stderr; }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

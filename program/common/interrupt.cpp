@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 volatile std::sig_atomic_t pendingSignal = 0;
@@ -52,4 +52,4 @@ void ExitBySignal(int signal) {
   _exit(128 + signal);
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

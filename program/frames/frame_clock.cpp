@@ -4,7 +4,7 @@
 #include <cmath>
 
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 std::int64_t SecondsToSamples(double seconds) {
   if (std::isnan(seconds)) return 0;
@@ -12,4 +12,4 @@ std::int64_t SecondsToSamples(double seconds) {
   return static_cast<std::int64_t>(std::llround(clamped * kSampleRate));
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -4,7 +4,7 @@
 
 #include "frames/host_frame.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 constexpr std::size_t kBlockFrames = 4096;
 }
@@ -55,4 +55,4 @@ void FrameFeeder::Fill(std::int64_t end, HostFrame* frame) {
   }
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

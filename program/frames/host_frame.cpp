@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 std::int8_t ToSample8(float value) {
   double scaled = static_cast<double>(value) * 128.0;
@@ -12,4 +12,4 @@ std::int8_t ToSample8(float value) {
   return static_cast<std::int8_t>(std::lround(scaled));
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 std::string FindOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -98,4 +98,4 @@ int ChildProcess::Wait() {
   return status_;
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

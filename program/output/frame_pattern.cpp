@@ -6,7 +6,7 @@
 
 #include "common/error.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 std::string FramePattern::Name(std::int64_t n) const {
   std::string digits = std::to_string(n);
@@ -66,4 +66,4 @@ FramePattern ParseFramePattern(const std::string& path) {
   return pattern;
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -11,7 +11,7 @@
 
 #include "common/error.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 namespace fs = std::filesystem;
@@ -91,4 +91,4 @@ void OutputFolder::Move(const std::string& name, const std::string& target) cons
     throw Error("cannot write " + target + ": " + std::strerror(errno));
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 std::string MinutesSeconds(double seconds) {
@@ -74,4 +74,4 @@ void ProgressBar::Draw(std::int64_t done) {
   drawn_ = true;
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -13,7 +13,7 @@
 #include "common/error.h"
 #include "common/interrupt.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 constexpr std::size_t kAudioBlock = 4096;
@@ -217,4 +217,4 @@ void VideoWriter::Finish() {
   if (status != 0) Failed("failed");
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

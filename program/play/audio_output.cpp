@@ -7,7 +7,7 @@
 #include "audio/sample_source.h"
 #include "common/error.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 constexpr int kFrameBytes = 2 * sizeof(float);
 }
@@ -41,4 +41,4 @@ void AudioOutput::Clear() {
 
 void AudioOutput::SetPaused(bool paused) { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

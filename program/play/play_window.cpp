@@ -7,7 +7,7 @@
 #include "common/error.h"
 #include "common/limits.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 PlayWindow::PlayWindow(const std::string& title, int width, int height, bool fullscreen) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -68,4 +68,4 @@ void PlayWindow::Show(const std::uint32_t* pixels, int width, int height) {
   SDL_RenderPresent(renderer_);
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 std::int64_t PlaybackClock::Base() const { return start_ + taken_ - buffer_; }
 
@@ -45,4 +45,4 @@ std::int64_t PlaybackClock::Extrapolated(double now) const {
 
 std::int64_t PlaybackClock::Position(double now) const { return paused_ ? frozen_ : Extrapolated(now); }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

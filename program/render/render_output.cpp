@@ -15,7 +15,7 @@
 #include "output/video_writer.h"
 #include "render/render_pipeline.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 class VideoSink : public FrameSink {
@@ -120,4 +120,4 @@ void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::in
   file.Commit();
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -13,7 +13,7 @@
 #include "common/interrupt.h"
 #include "frames/frame_feeder.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 constexpr std::size_t kPixelBudget = std::size_t{1} << 30;  // bytes of pictures in flight
@@ -135,4 +135,4 @@ void RenderFrames(const ModuleInfo& module, const SampleSource& audio, const Ren
   }
 }
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

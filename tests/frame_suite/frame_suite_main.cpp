@@ -32,7 +32,7 @@ std::int32_t RenderInto(DumpWriter* dump, const std::string& name, const ModuleI
 }
 
 int Run(const std::string& modulePath, const std::string& dumpPath) {
-  host::ModuleLibrary library(modulePath);
+  ModuleLibrary library(modulePath);
   if (!library.ok()) {
     std::fprintf(stderr, "frame_suite: %s\n", library.error().c_str());
     return 1;

@@ -15,7 +15,7 @@
 #include "common/error.h"
 #include "support/program_test_support.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 using testing::ScratchFolder;
@@ -248,4 +248,4 @@ TEST(AudioFile, RefusesBadFilesWithAReason) {
 }
 
 }  // namespace
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 std::vector<std::string> Words(const std::string& line) {
@@ -123,4 +123,4 @@ TEST(CommandLine, RefusesWhatItCannotUseSayingWhy) {
 }
 
 }  // namespace
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -12,7 +12,7 @@
 #include "frames/frame_feeder.h"
 #include "frames/host_frame.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 // Sample i of the left channel is the 8-bit value i mod 251 - 125, exactly
@@ -119,4 +119,4 @@ TEST(HostFrame, SamplesAreScaledRoundedAndClamped) {
 }
 
 }  // namespace
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -8,7 +8,7 @@
 #include "output/frame_pattern.h"
 #include "support/program_test_support.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 using testing::ScratchFolder;
@@ -102,4 +102,4 @@ TEST(FramePattern, NamesFramesLikePrintfWithoutCallingIt) {
 }
 
 }  // namespace
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -5,7 +5,7 @@
 #include "output/progress_bar.h"
 #include "play/playback_clock.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 // Times are binary fractions, so that the expected frames are exact.
@@ -55,4 +55,4 @@ TEST(ProgressBar, ShowsFramesSpeedAndTimeLeftWithinTheTerminal) {
 }
 
 }  // namespace
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -12,7 +12,7 @@
 #include "frames/frame_feeder.h"
 #include "loader/module_library.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 namespace {
 
 class Collect : public FrameSink {
@@ -128,4 +128,4 @@ TEST(FramesInFlight, TwoPerWorkerWithinAGigabyteOfPictures) {
 }
 
 }  // namespace
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -267,7 +267,7 @@ int Run(const std::string& path) {
   }
 
   std::string error;
-  if (!host::WritePng(path, pixels.data(), kCanvasWidth, kCanvasHeight, kCanvasWidth, &error)) {
+  if (!WritePng(path, pixels.data(), kCanvasWidth, kCanvasHeight, kCanvasWidth, &error)) {
     std::fprintf(stderr, "kelvane-gallery: %s\n", error.c_str());
     return 1;
   }

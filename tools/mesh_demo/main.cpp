@@ -102,7 +102,7 @@ int Run(const std::filesystem::path& dir, int frames, bool video) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%05d.png", n);
     std::string message;
-    if (!host::WritePng((dir / name).string(), pixels.data(), kWidth, kHeight, kWidth, &message)) {
+    if (!WritePng((dir / name).string(), pixels.data(), kWidth, kHeight, kWidth, &message)) {
       std::fprintf(stderr, "kelvane-mesh-demo: %s\n", message.c_str());
       return 1;
     }

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string>
 
-namespace kelvane::host {
+namespace kelvane {
 
 // pitch counts words from one row to the next. Returns false and sets *error
 // when the file cannot be written.
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
               int pitch, std::string* error);
 
-}  // namespace kelvane::host
+}  // namespace kelvane

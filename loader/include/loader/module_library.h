@@ -7,7 +7,7 @@
 
 #include "kelvane/host_interface.h"
 
-namespace kelvane::host {
+namespace kelvane {
 
 class ModuleLibrary {
  public:
@@ -31,4 +31,4 @@ class ModuleLibrary {
 // The module file built beside the running program.
 std::string DefaultModulePath(const char* argv0);
 
-}  // namespace kelvane::host
+}  // namespace kelvane

@@ -9,7 +9,7 @@
 
 #include "audio/sample_source.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 class AudioFile : public SampleSource {
  public:
@@ -29,4 +29,4 @@ class AudioFile : public SampleSource {
   std::int64_t length_ = 0;
 };
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

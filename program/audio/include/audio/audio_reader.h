@@ -10,7 +10,7 @@
 
 typedef struct sf_private_tag SNDFILE;
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 class AudioReader {
  public:
@@ -52,4 +52,4 @@ class AudioReader {
 // The names of the formats that can be played, for messages and help.
 std::string SupportedFormats();
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -11,7 +11,7 @@
 
 #include "audio/sample_source.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 inline constexpr int kDemoRate = kSampleRate;
 inline constexpr std::int64_t kDemoLength = 12 * kDemoRate;  // samples per channel
@@ -27,4 +27,4 @@ class DemoSource : public SampleSource {
   std::unique_ptr<SampleStream> Open(std::int64_t first) const override;
 };
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

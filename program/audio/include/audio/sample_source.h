@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 // Every source is served at this rate, so music looks the same whatever the
 // rate of its file.
@@ -36,4 +36,4 @@ class SampleSource {
   virtual std::unique_ptr<SampleStream> Open(std::int64_t first) const = 0;
 };
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

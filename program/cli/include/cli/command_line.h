@@ -11,7 +11,7 @@
 #include "common/error.h"
 #include "common/limits.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 struct HelpRequest {
   std::string command;  // "" for the program as a whole
@@ -70,4 +70,4 @@ int ParseWholeNumber(const std::string& option, const std::string& text, int low
 // "90", "1:30", "1:02:03.5" as samples at kSampleRate, within kMaxSeconds.
 std::int64_t ParseTime(const std::string& option, const std::string& text);
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

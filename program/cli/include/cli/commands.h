@@ -8,7 +8,7 @@
 #include "cli/command_line.h"
 #include "loader/module_library.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 // Loads the module at path and runs its init, once; throws Error.
 std::unique_ptr<ModuleLibrary> LoadModule(const std::string& path);
@@ -21,4 +21,4 @@ void RunSnapshot(const SnapshotRequest& request);
 void RunDemo(const DemoRequest& request);
 void RunPlay(const PlayRequest& request);
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

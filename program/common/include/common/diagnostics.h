@@ -6,10 +6,10 @@
 
 #include <cstdio>
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 void QuietLibraries();
 // The standard error the program was started with.
 std::FILE* UserMessages();
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

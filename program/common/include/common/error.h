@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <string>
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 class Error : public std::runtime_error {
  public:
   explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 // Thrown where work notices a pending signal.
 struct Interrupted : std::exception {
@@ -27,4 +27,4 @@ std::thread StartShieldedThread(std::function<void()> body);
 // Ends the program by the signal, with its default action.
 [[noreturn]] void ExitBySignal(int signal);
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

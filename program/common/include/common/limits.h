@@ -2,10 +2,10 @@
 // where the command line is read and relied on by every stage after it.
 #pragma once
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 inline constexpr int kMaxSide = 16384;
 inline constexpr int kMinFps = 1, kMaxFps = 240;
 inline constexpr int kMaxJobs = 1024;
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -7,7 +7,7 @@
 
 #include "audio/sample_source.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 struct FrameClock {
   std::int64_t firstSample = 0;  // the sample at time 0 of the video
@@ -27,4 +27,4 @@ constexpr std::int64_t FrameCount(std::int64_t samples, int fps) {
 // value of a double is converted out of range.
 std::int64_t SecondsToSamples(double seconds);
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -9,7 +9,7 @@
 #include "audio/sample_source.h"
 #include "kelvane/host_interface.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 class FrameFeeder {
  public:
@@ -31,4 +31,4 @@ class FrameFeeder {
   std::vector<float> block_;
 };
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -5,7 +5,7 @@
 
 #include "kelvane/host_interface.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 inline constexpr int kFrameSamples = 512;
 
@@ -13,4 +13,4 @@ inline constexpr int kFrameSamples = 512;
 // -128..127, rounded and clamped; not a number counts as silence.
 std::int8_t ToSample8(float value);
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 // The executable called `name` in a folder of PATH, or "" if there is none.
 std::string FindOnPath(const std::string& name);
@@ -35,4 +35,4 @@ class ChildProcess {
   int status_ = -1;
 };
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 struct FramePattern {
   std::string folder;  // where the frames go ("." for the current folder)
@@ -27,4 +27,4 @@ bool LooksLikeFramePattern(const std::string& path);
 // file name; throws Error naming what is wrong.
 FramePattern ParseFramePattern(const std::string& path);
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

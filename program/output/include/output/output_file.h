@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 // Throws Error unless a file can be made at target: its folder exists and
 // can be written, and target is not itself a folder.
@@ -46,4 +46,4 @@ class OutputFolder {
   std::string path_;
 };
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

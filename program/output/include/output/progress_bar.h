@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 // The bar's text for done of total frames after `seconds`, fitted to columns.
 std::string FormatProgress(std::int64_t done, std::int64_t total, double seconds, int columns);
@@ -32,4 +32,4 @@ class ProgressBar {
   bool drawn_ = false;
 };
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

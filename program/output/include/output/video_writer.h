@@ -14,7 +14,7 @@
 #include "audio/sample_source.h"
 #include "output/child_process.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 enum class VideoKind { kMp4, kMatroska, kWebm };
 
@@ -65,4 +65,4 @@ class VideoWriter {
   std::string audioError_;  // set by the audio thread, read after joining it
 };
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 class AudioOutput {
  public:
@@ -33,4 +33,4 @@ class AudioOutput {
   std::int64_t queuedTotal_ = 0;
 };
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -9,7 +9,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 class PlayWindow {
  public:
@@ -39,4 +39,4 @@ class PlayWindow {
   bool synced_ = false;
 };
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

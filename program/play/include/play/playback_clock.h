@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 class PlaybackClock {
  public:
@@ -40,4 +40,4 @@ class PlaybackClock {
   std::int64_t frozen_ = 0;  // the position while paused
 };
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

@@ -9,7 +9,7 @@
 #include "audio/sample_source.h"
 #include "kelvane/host_interface.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 struct OutputJob {
   std::string output;  // .mp4, .mkv, .webm, or a pattern such as frames/%05d.png
@@ -30,4 +30,4 @@ std::int64_t RenderToPath(const ModuleInfo& module, const SampleSource& audio, c
 void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::int64_t end, int width,
                     int height, const std::string& output);
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program

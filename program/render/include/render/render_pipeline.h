@@ -11,7 +11,7 @@
 #include "frames/frame_clock.h"
 #include "kelvane/host_interface.h"
 
-namespace kelvane::host {
+namespace kelvane::program {
 
 struct RenderSettings {
   int width = 1280, height = 720;
@@ -41,4 +41,4 @@ void RenderFrames(const ModuleInfo& module, const SampleSource& audio,
                   const RenderSettings& settings, FrameSink& sink,
                   const std::function<void(std::int64_t)>& progress = {});
 
-}  // namespace kelvane::host
+}  // namespace kelvane::program
