@@ -1,13 +1,17 @@
-// Definitions of the blend operations declared in raster/raster.h.
-// All channel arithmetic is on unsigned 32-bit words: products and sums wrap,
-// shifts are logical, and only the low 8 bits of each channel are packed.
+// The blend operations of the raster toolkit: how a colour word is laid over
+// a pixel (weights: 256 = full strength, 0 = none). Integer-only and inline:
+// the antialiased point calls them four times a step. All channel arithmetic
+// is on unsigned 32-bit words: products and sums wrap, shifts are logical,
+// and only the low 8 bits of each channel are packed.
 #pragma once
 
 #include <cstdint>
 
-#include "raster/raster.h"  // Colour and the declarations defined here
-
 namespace kelvane {
+
+// 0x00RRGGBB; the top byte carries no colour.
+using Colour = std::uint32_t;
+
 namespace blend_detail {
 
 constexpr std::uint32_t Red(Colour c) { return (c >> 16) & 0xFFu; }
@@ -22,7 +26,8 @@ constexpr std::uint32_t SpillExcess(std::uint32_t sum) { return sum >= 255u ? su
 
 }  // namespace blend_detail
 
-// (a.k * w + b.k * (256 - w)) >> 8 per channel: weight 256 gives a, 0 gives b.
+// a mixed into b by weight/256: (a.k * w + b.k * (256 - w)) >> 8 per channel,
+// so weight 256 gives a, 0 gives b.
 inline Colour MixColours(Colour a, Colour b, std::int32_t weight) {
   using namespace blend_detail;
   const std::uint32_t w = static_cast<std::uint32_t>(weight);
@@ -38,9 +43,10 @@ inline Colour MixColours(Colour a, Colour b, std::int32_t weight) {
                 (Blue(a) * w + Blue(b) * rest) >> 8);
 }
 
-// Each channel receives a quarter of the sum of the other two channels'
-// excesses, rounded down once over the sum; all excesses come from the sums
-// before any of them changes.
+// pixel plus colour * weight/256; a channel's excess over 255 spills a quarter
+// of itself into each of the other two. Each channel receives a quarter of the
+// sum of the other two channels' excesses, rounded down once over the sum; all
+// excesses come from the sums before any of them changes.
 inline Colour AddWithSpill(Colour pixel, Colour colour, std::int32_t weight) {
   using namespace blend_detail;
   const std::uint32_t w = static_cast<std::uint32_t>(weight);
@@ -54,6 +60,7 @@ inline Colour AddWithSpill(Colour pixel, Colour colour, std::int32_t weight) {
   return Opaque(r >= 255u ? 255u : r, g >= 255u ? 255u : g, b >= 255u ? 255u : b);
 }
 
+// The larger value of each channel.
 inline Colour MaxChannels(Colour a, Colour b) {
   using namespace blend_detail;
   const auto max = [](std::uint32_t u, std::uint32_t v) { return u > v ? u : v; };
@@ -70,18 +77,21 @@ constexpr std::uint32_t HighBitsSum(Colour a, Colour b) {
 constexpr std::uint32_t CarryMask(std::uint32_t sum) { return ((sum & 0x01010100u) >> 7) * 127u; }
 }  // namespace blend_detail
 
+// Channel-wise sum of the seven high bits, saturating at 0xFE.
 inline Colour AddSaturating(Colour a, Colour b) {
   using namespace blend_detail;
   const std::uint32_t sum = HighBitsSum(a, b);
   return ((sum | CarryMask(sum)) & 0x00FEFEFEu) | 0xFF000000u;
 }
 
+// Channel-wise sum of the seven high bits, keeping only what overflowed.
 inline Colour AddKeepOverflow(Colour a, Colour b) {
   using namespace blend_detail;
   const std::uint32_t sum = HighBitsSum(a, b);
   return (sum & CarryMask(sum)) | 0xFF000000u;
 }
 
+// Each channel doubled, saturating at 0xFF; the top byte is shifted, not set.
 // Each channel's top bit also carries into the lowest bit of the channel above
 // (and red's into the top byte); nothing clears it.
 inline Colour DoubleChannels(Colour a) {

@@ -17,10 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kelvane {
+#include "raster/blend.h"  // Colour and the blend operations
 
-// 0x00RRGGBB; the top byte carries no colour.
-using Colour = std::uint32_t;
+namespace kelvane {
 
 // A render target. Pixel (x, y) is the word at index x + pitch * y.
 struct Surface {
@@ -35,23 +34,6 @@ struct Surface {
 inline std::uint32_t* PixelAddress(const Surface* surface, std::int32_t x, std::int32_t y) {
   return surface->pixels + (static_cast<std::ptrdiff_t>(surface->pitch) * y + x);
 }
-
-// --- Blend operations (weights: 256 = full strength, 0 = none) -------------
-// Integer-only and inline: the antialiased point calls them four times a step.
-
-// a mixed into b by weight/256.
-inline Colour MixColours(Colour a, Colour b, std::int32_t weight);
-// pixel plus colour * weight/256; a channel's excess over 255 spills a quarter
-// of itself into each of the other two.
-inline Colour AddWithSpill(Colour pixel, Colour colour, std::int32_t weight);
-// The larger value of each channel.
-inline Colour MaxChannels(Colour a, Colour b);
-// Channel-wise sum of the seven high bits, saturating at 0xFE.
-inline Colour AddSaturating(Colour a, Colour b);
-// Channel-wise sum of the seven high bits, keeping only what overflowed.
-inline Colour AddKeepOverflow(Colour a, Colour b);
-// Each channel doubled, saturating at 0xFF; the top byte is shifted, not set.
-inline Colour DoubleChannels(Colour a);
 
 // --- Antialiased primitives (real-valued positions, pixel centres at integers)
 
@@ -116,5 +98,3 @@ void BlendSprite(const Surface* sprite, std::int32_t x, std::int32_t y, std::int
                  const Surface* target);
 
 }  // namespace kelvane
-
-#include "raster/blend_inline.h"
