@@ -63,11 +63,11 @@ void BM_RenderToRawFrames(benchmark::State& state) {
   settings.height = static_cast<int>(state.range(1));
   settings.jobs = state.range(2) > 0 ? static_cast<int>(state.range(2))
                                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  settings.clock = {0, 60};
-  settings.frames = 240;
+  settings.fps = 60;
+  settings.samples = 4 * kSampleRate;  // 240 frames
   Discard sink;
   for (auto _ : state) RenderFrames(library.info(), audio, settings, sink);
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(settings.frames) * state.iterations(),
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(FramesOf(settings)) * state.iterations(),
                                              benchmark::Counter::kIsRate);
   state.counters["jobs"] = settings.jobs;
 }

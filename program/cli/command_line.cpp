@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <map>
-#include <set>
 
-#include "audio/sample_source.h"
+#include "audio/demo_signal.h"
+#include "common/sample_rate.h"
 #include "frames/frame_clock.h"
 
 namespace kelvane::program {
@@ -103,8 +104,14 @@ std::string Required(const std::string& command, const Parsed& parsed, const std
 }
 
 template <typename Fields>
-void ReadPicture(const Parsed& parsed, Fields* request) {
-  if (parsed.has("size")) ParseSize("--size", parsed.values.at("size"), &request->width, &request->height);
+void ReadPicture(const Parsed& parsed, Fields* fields) {
+  if (parsed.has("size")) ParseSize("--size", parsed.values.at("size"), &fields->width, &fields->height);
+}
+
+void ReadRate(const Parsed& parsed, RenderSettings* settings) {
+  if (parsed.has("fps")) settings->fps = ParseWholeNumber("--fps", parsed.values.at("fps"), kMinFps, kMaxFps);
+  if (parsed.has("jobs")) settings->jobs = ParseWholeNumber("--jobs", parsed.values.at("jobs"), 1, kMaxJobs);
+  settings->quiet = parsed.has("quiet");
 }
 
 Request ParseCommand(const std::string& command, const Parsed& parsed, const std::string& module, int jobs) {
@@ -112,18 +119,19 @@ Request ParseCommand(const std::string& command, const Parsed& parsed, const std
   if (command == "render") {
     RenderRequest request;
     request.module = module;
-    request.jobs = jobs;
+    request.settings.jobs = jobs;
     request.input = OneInput(command, parsed);
-    request.output = Required(command, parsed, "output", "-o OUT (a video such as out.mp4, or frames such as frames/%05d.png)");
-    ReadPicture(parsed, &request);
-    if (parsed.has("start")) request.start = ParseTime("--start", value("start"));
+    const std::string output =
+        Required(command, parsed, "output", "-o OUT (a video such as out.mp4, or frames such as frames/%05d.png)");
+    ReadPicture(parsed, &request.settings);
+    if (parsed.has("start")) request.settings.firstSample = ParseTime("--start", value("start"));
     if (parsed.has("duration")) {
       request.duration = ParseTime("--duration", value("duration"));
       if (*request.duration <= 0) throw UsageError(command, "--duration must be more than 0");
     }
-    if (parsed.has("fps")) request.fps = ParseWholeNumber("--fps", value("fps"), kMinFps, kMaxFps);
-    if (parsed.has("jobs")) request.jobs = ParseWholeNumber("--jobs", value("jobs"), 1, kMaxJobs);
-    request.quiet = parsed.has("quiet");
+    ReadRate(parsed, &request.settings);
+    // Last, as the one complaint that is not about usage.
+    request.settings.output = ParseOutputTarget(output);
     return request;
   }
   if (command == "snapshot") {
@@ -139,21 +147,22 @@ Request ParseCommand(const std::string& command, const Parsed& parsed, const std
     PlayRequest request;
     request.module = module;
     request.input = OneInput(command, parsed);
-    ReadPicture(parsed, &request);
-    if (parsed.has("start")) request.start = ParseTime("--start", value("start"));
-    request.fullscreen = parsed.has("fullscreen");
+    ReadPicture(parsed, &request.settings);
+    if (parsed.has("start")) request.settings.start = ParseTime("--start", value("start"));
+    request.settings.fullscreen = parsed.has("fullscreen");
     return request;
   }
   DemoRequest request;
   request.module = module;
-  request.jobs = jobs;
+  request.settings.jobs = jobs;
   if (parsed.positional.size() > 1) throw UsageError(command, "unexpected argument '" + parsed.positional[1] + "'");
   if (!parsed.positional.empty()) request.folder = parsed.positional[0];
   if (request.folder.empty()) throw UsageError(command, "the FOLDER is empty");
-  ReadPicture(parsed, &request);
-  if (parsed.has("fps")) request.fps = ParseWholeNumber("--fps", value("fps"), kMinFps, kMaxFps);
-  if (parsed.has("jobs")) request.jobs = ParseWholeNumber("--jobs", value("jobs"), 1, kMaxJobs);
-  request.quiet = parsed.has("quiet");
+  ReadPicture(parsed, &request.settings);
+  ReadRate(parsed, &request.settings);
+  request.settings.output =
+      VideoOutput{VideoKind::kMp4, (std::filesystem::path(request.folder) / "kelvane-demo.mp4").string()};
+  request.settings.samples = kDemoLength;
   return request;
 }
 

@@ -4,12 +4,14 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <variant>
 
 #include "audio/audio_file.h"
 #include "audio/demo_signal.h"
 #include "common/error.h"
-#include "output/frame_pattern.h"
-#include "output/video_writer.h"
+#include "common/time_format.h"
+#include "load_module.h"
 #include "render/render_output.h"
 
 namespace kelvane::program {
@@ -25,57 +27,33 @@ bool EndsWithPng(const std::string& path) {
   return extension == ".png";
 }
 
-void PrintWritten(std::int64_t frames, const OutputJob& job) {
-  std::string what = job.output;
-  if (!VideoKindOf(job.output)) {
-    const FramePattern pattern = ParseFramePattern(job.output);
+void PrintWritten(std::int64_t frames, const RenderSettings& settings) {
+  std::string what;
+  if (const auto* video = std::get_if<VideoOutput>(&settings.output)) {
+    what = video->path;
+  } else {
+    const auto& pattern = std::get<FramePattern>(settings.output);
     what = pattern.Path(0) + (frames > 1 ? " to " + pattern.Path(frames - 1) : "");
   }
   std::printf("wrote %s: %lld frames of %dx%d at %d fps, %s\n", what.c_str(), static_cast<long long>(frames),
-              job.width, job.height, job.fps, FormatTime(job.samples).c_str());
+              settings.width, settings.height, settings.fps, FormatTime(settings.samples).c_str());
 }
 
 }  // namespace
 
-std::unique_ptr<ModuleLibrary> LoadModule(const std::string& path) {
-  auto library = std::make_unique<ModuleLibrary>(path);
-  if (!library->ok()) throw Error(library->error());
-  library->info().init();
-  return library;
-}
-
-std::string FormatTime(std::int64_t samples) {
-  const std::int64_t tenths = (samples * 10 + kSampleRate / 2) / kSampleRate;
-  char text[48];
-  if (tenths >= 36000)
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%lld", static_cast<long long>(tenths / 36000),
-                  static_cast<long long>(tenths / 600 % 60), static_cast<long long>(tenths / 10 % 60),
-                  static_cast<long long>(tenths % 10));
-  else
-    std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
-                  static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
-  return text;
-}
-
 void RunRender(const RenderRequest& request) {
   // The cheap checks first, so a mistake shows before any decoding.
-  CheckOutputKind(request.output);
+  CheckOutputTools(request.settings.output);
   const auto library = LoadModule(request.module);
   const AudioFile audio(request.input);
-  if (request.start >= audio.length())
-    throw Error("--start " + FormatTime(request.start) + " is past the end of " + request.input +
-                ", which lasts " + FormatTime(audio.length()));
-  OutputJob job;
-  job.output = request.output;
-  job.width = request.width;
-  job.height = request.height;
-  job.fps = request.fps;
-  job.jobs = request.jobs;
-  job.progress = !request.quiet;
-  job.firstSample = request.start;
-  job.samples = std::min(audio.length() - request.start, request.duration.value_or(audio.length()));
-  const std::int64_t frames = RenderToPath(library->info(), audio, job);
-  if (!request.quiet) PrintWritten(frames, job);
+  const std::int64_t start = request.settings.firstSample;
+  if (start >= audio.length())
+    throw Error("--start " + FormatTime(start) + " is past the end of " + request.input + ", which lasts " +
+                FormatTime(audio.length()));
+  RenderSettings settings = request.settings;
+  settings.samples = std::min(audio.length() - start, request.duration.value_or(audio.length()));
+  const std::int64_t frames = RenderToOutput(library->info(), audio, settings);
+  if (!settings.quiet) PrintWritten(frames, settings);
 }
 
 void RunSnapshot(const SnapshotRequest& request) {
@@ -89,27 +67,18 @@ void RunSnapshot(const SnapshotRequest& request) {
 }
 
 void RunDemo(const DemoRequest& request) {
-  CheckOutputKind("demo.mp4");
+  CheckOutputTools(request.settings.output);
   const auto library = LoadModule(request.module);
   std::error_code error;
   std::filesystem::create_directories(request.folder, error);
   if (error) throw Error("cannot make the folder " + request.folder + ": " + error.message());
   const DemoSource demo;
   const std::string picture = (std::filesystem::path(request.folder) / "kelvane-demo.png").string();
-  const std::string video = (std::filesystem::path(request.folder) / "kelvane-demo.mp4").string();
-  SnapshotToPath(library->info(), demo, kDemoPictureAt, request.width, request.height, picture);
-  OutputJob job;
-  job.output = video;
-  job.width = request.width;
-  job.height = request.height;
-  job.fps = request.fps;
-  job.jobs = request.jobs;
-  job.progress = !request.quiet;
-  job.samples = demo.length();
-  const std::int64_t frames = RenderToPath(library->info(), demo, job);
-  if (!request.quiet) {
+  SnapshotToPath(library->info(), demo, kDemoPictureAt, request.settings.width, request.settings.height, picture);
+  const std::int64_t frames = RenderToOutput(library->info(), demo, request.settings);
+  if (!request.settings.quiet) {
     std::printf("wrote %s: one frame at %s\n", picture.c_str(), FormatTime(kDemoPictureAt).c_str());
-    PrintWritten(frames, job);
+    PrintWritten(frames, request.settings);
   }
 }
 

@@ -1,187 +1,22 @@
-// kelvane play: the file's sound through the audio device and the module's
-// picture of what is heard, live in a window.
-#include <SDL.h>
-
-#include <algorithm>
+// kelvane play: the file's sound and the module's picture of it, live.
 #include <filesystem>
-#include <memory>
-#include <vector>
 
 #include "audio/audio_file.h"
 #include "cli/commands.h"
 #include "common/error.h"
-#include "common/interrupt.h"
-#include "frames/frame_feeder.h"
-#include "play/audio_output.h"
-#include "play/play_window.h"
-#include "play/playback_clock.h"
+#include "common/time_format.h"
+#include "load_module.h"
+#include "play/player.h"
 
 namespace kelvane::program {
-namespace {
-
-constexpr std::size_t kFeedBlock = 2048;
-constexpr std::int64_t kShortSeek = 5 * kSampleRate, kLongSeek = 30 * kSampleRate;
-constexpr double kFrameSeconds = 1.0 / 60.0;  // pacing where presenting does not wait for the display
-
-class SdlSession {
- public:
-  SdlSession() {
-    // Ctrl-C stays this program's, to stop as every command does.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0)
-      throw Error(std::string("cannot open a window with sound: ") + SDL_GetError());
-  }
-  ~SdlSession() { SDL_Quit(); }
-  SdlSession(const SdlSession&) = delete;
-  SdlSession& operator=(const SdlSession&) = delete;
-};
-
-double Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency(); }
-
-class Player {
- public:
-  Player(const ModuleInfo& module, const AudioFile& audio, const PlayRequest& request)
-      : module_(module),
-        audio_(audio),
-        name_(std::filesystem::path(request.input).filename().string()),
-        window_(Title(false), request.width, request.height, request.fullscreen),
-        clock_(kSampleRate, output_.bufferFrames()),
-        feeder_(audio, request.start),
-        frame_(std::make_unique<HostFrame>()),
-        block_(2 * kFeedBlock) {
-    SeekTo(request.start);
-  }
-
-  void Run() {
-    output_.SetPaused(false);
-    double nextFrame = Now();
-    while (!quit_) {
-      ThrowIfInterrupted();
-      HandleEvents();
-      Feed();
-      const double now = Now();
-      clock_.Observe(output_.Taken(), now);
-      const std::int64_t position = clock_.Position(now);
-      if (fed_ >= audio_.length() && output_.Queued() == 0 && position >= audio_.length()) break;
-      // A minimised window draws nothing, and nothing would pace the loop.
-      if (!Draw(position) || !window_.synced()) {
-        nextFrame = std::max(nextFrame + kFrameSeconds, Now() - kFrameSeconds);
-        const double wait = nextFrame - Now();
-        if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
-      }
-    }
-  }
-
- private:
-  std::string Title(bool paused) const { return "Kelvane - " + name_ + (paused ? " (paused)" : ""); }
-
-  void SeekTo(std::int64_t target) {
-    target = std::clamp<std::int64_t>(target, 0, audio_.length());
-    output_.Clear();
-    stream_ = audio_.Open(target);
-    fed_ = target;
-    clock_.Restart(target, Now());
-  }
-
-  void TogglePause() {
-    if (clock_.paused()) {
-      clock_.Resume(Now());
-      output_.SetPaused(false);
-    } else {
-      output_.SetPaused(true);
-      clock_.Pause(Now());
-    }
-    window_.SetTitle(Title(clock_.paused()));
-  }
-
-  void OnKey(const SDL_KeyboardEvent& key) {
-    const std::int64_t position = clock_.Position(Now());
-    switch (key.keysym.sym) {
-      case SDLK_SPACE:
-        if (!key.repeat) TogglePause();
-        break;
-      case SDLK_LEFT: SeekTo(position - kShortSeek); break;
-      case SDLK_RIGHT: SeekTo(position + kShortSeek); break;
-      case SDLK_DOWN: SeekTo(position - kLongSeek); break;
-      case SDLK_UP: SeekTo(position + kLongSeek); break;
-      case SDLK_HOME: SeekTo(0); break;
-      case SDLK_f:
-      case SDLK_F11:
-        if (!key.repeat) window_.ToggleFullscreen();
-        break;
-      case SDLK_ESCAPE:
-        if (window_.fullscreen())
-          window_.ToggleFullscreen();
-        else
-          quit_ = true;
-        break;
-      case SDLK_q: quit_ = true; break;
-      default: break;
-    }
-  }
-
-  void HandleEvents() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-      if (event.type == SDL_QUIT) quit_ = true;
-      if (event.type == SDL_KEYDOWN) OnKey(event.key);
-    }
-  }
-
-  // Keeps about an eighth of a second queued: enough that the device never
-  // runs dry between pictures, little enough that a seek is heard at once.
-  void Feed() {
-    const std::int64_t ahead = std::max<std::int64_t>(4 * output_.bufferFrames(), kSampleRate / 8);
-    while (fed_ < audio_.length() && output_.Queued() < ahead) {
-      const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kFeedBlock, audio_.length() - fed_));
-      const std::size_t got = stream_->Read(block_.data(), want);
-      if (got == 0) {
-        fed_ = audio_.length();
-        break;
-      }
-      output_.Queue(block_.data(), got);
-      fed_ += static_cast<std::int64_t>(got);
-    }
-  }
-
-  // Whether a picture was shown.
-  bool Draw(std::int64_t position) {
-    int width = 0, height = 0;
-    window_.PictureSize(&width, &height);
-    if (width <= 0 || height <= 0) return false;  // minimised
-    pixels_.resize(static_cast<std::size_t>(width) * height);
-    feeder_.Fill(position, frame_.get());
-    module_.render(pixels_.data(), width, height, width, frame_.get());
-    window_.Show(pixels_.data(), width, height);
-    return true;
-  }
-
-  const ModuleInfo& module_;
-  const AudioFile& audio_;
-  std::string name_;
-  PlayWindow window_;
-  AudioOutput output_;
-  PlaybackClock clock_;
-  FrameFeeder feeder_;
-  std::unique_ptr<HostFrame> frame_;
-  std::unique_ptr<SampleStream> stream_;
-  std::int64_t fed_ = 0;  // the next frame to queue
-  std::vector<float> block_;
-  std::vector<std::uint32_t> pixels_;
-  bool quit_ = false;
-};
-
-}  // namespace
 
 void RunPlay(const PlayRequest& request) {
   const auto library = LoadModule(request.module);
   const AudioFile audio(request.input);
-  if (request.start >= audio.length())
-    throw Error("--start " + FormatTime(request.start) + " is past the end of " + request.input + ", which lasts " +
-                FormatTime(audio.length()));
-  const SdlSession sdl;
-  Player player(library->info(), audio, request);
-  player.Run();
+  if (request.settings.start >= audio.length())
+    throw Error("--start " + FormatTime(request.settings.start) + " is past the end of " + request.input +
+                ", which lasts " + FormatTime(audio.length()));
+  Play(library->info(), audio, std::filesystem::path(request.input).filename().string(), request.settings);
 }
 
 }  // namespace kelvane::program

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "common/error.h"
 #include "common/interrupt.h"
@@ -49,19 +51,9 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-}  // namespace
-
-std::optional<VideoKind> VideoKindOf(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == ".mp4") return VideoKind::kMp4;
-  if (extension == ".mkv") return VideoKind::kMatroska;
-  if (extension == ".webm") return VideoKind::kWebm;
-  return std::nullopt;
-}
-
-std::vector<std::string> FfmpegArguments(const VideoSettings& s) {
+// ffmpeg's arguments; nothing in them comes from outside but the output
+// path, passed as one argument.
+std::vector<std::string> FfmpegArguments(const RenderSettings& s, const std::string& path) {
   std::vector<std::string> a = {
       "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
       "-f", "rawvideo", "-pixel_format", kPixelFormat,
@@ -72,7 +64,7 @@ std::vector<std::string> FfmpegArguments(const VideoSettings& s) {
       "-map", "0:v", "-map", "1:a"};
   // 4:2:0 video needs even sides; an odd one gets a black row or column.
   if (s.width % 2 != 0 || s.height % 2 != 0) a.insert(a.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
-  switch (s.kind) {
+  switch (std::get<VideoOutput>(s.output).kind) {
     case VideoKind::kMp4:
       a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
                          "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"});
@@ -88,9 +80,12 @@ std::vector<std::string> FfmpegArguments(const VideoSettings& s) {
                          "-b:a", "160k", "-ar", "48000", "-f", "webm"});
       break;
   }
-  a.push_back("file:" + s.output);
+  // "file:" keeps ffmpeg from reading the path as a protocol.
+  a.push_back("file:" + path);
   return a;
 }
+
+}  // namespace
 
 std::string RequireFfmpeg() {
   std::string ffmpeg = FindOnPath("ffmpeg");
@@ -100,9 +95,9 @@ std::string RequireFfmpeg() {
   return ffmpeg;
 }
 
-VideoWriter::VideoWriter(const VideoSettings& settings, const SampleSource& audio,
-                         std::int64_t firstSample, std::int64_t samples)
-    : settings_(settings) {
+VideoWriter::VideoWriter(const std::string& ffmpeg, const std::string& path, const RenderSettings& settings,
+                         const SampleSource& audio)
+    : frameBytes_(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height) * 4) {
   int video[2], sound[2];
   if (pipe2(video, O_CLOEXEC) != 0) throw Error(std::string("cannot make a pipe: ") + std::strerror(errno));
   if (pipe2(sound, O_CLOEXEC) != 0) {
@@ -117,7 +112,7 @@ VideoWriter::VideoWriter(const VideoSettings& settings, const SampleSource& audi
   std::vector<std::pair<int, int>> descriptors = {{3, video[0]}, {4, sound[0]}};
   if (log_ != nullptr) descriptors.push_back({2, fileno(log_)});
   try {
-    ffmpeg_ = std::make_unique<ChildProcess>(settings.ffmpeg, FfmpegArguments(settings), descriptors);
+    ffmpeg_ = std::make_unique<ChildProcess>(ffmpeg, FfmpegArguments(settings, path), descriptors);
   } catch (...) {
     for (int fd : {video[0], sound[0]}) ::close(fd);
     Abandon();
@@ -129,8 +124,8 @@ VideoWriter::VideoWriter(const VideoSettings& settings, const SampleSource& audi
   // it when the track is complete; that tells ffmpeg the audio has ended.
   const int audioFd = audioPipe_;
   audioPipe_ = -1;
-  audioThread_ = StartShieldedThread([this, &audio, audioFd, firstSample, samples] {
-    FeedAudio(audioFd, audio, firstSample, samples);
+  audioThread_ = StartShieldedThread([this, &audio, audioFd, first = settings.firstSample, samples = settings.samples] {
+    FeedAudio(audioFd, audio, first, samples);
   });
 }
 
@@ -172,8 +167,7 @@ void VideoWriter::FeedAudio(int fd, const SampleSource& audio, std::int64_t firs
 }
 
 void VideoWriter::WriteFrame(const std::uint32_t* pixels) {
-  const std::size_t bytes = static_cast<std::size_t>(settings_.width) * settings_.height * 4;
-  if (!WriteAll(videoPipe_, pixels, bytes)) Failed("stopped taking frames");
+  if (!WriteAll(videoPipe_, pixels, frameBytes_)) Failed("stopped taking frames");
 }
 
 std::string VideoWriter::LastLogLine() const {

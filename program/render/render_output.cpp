@@ -2,7 +2,8 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "common/diagnostics.h"
@@ -45,66 +46,46 @@ class PngSequenceSink : public FrameSink {
   int width_, height_;
 };
 
-RenderSettings SettingsOf(const OutputJob& job) {
-  RenderSettings settings;
-  settings.width = job.width;
-  settings.height = job.height;
-  settings.clock = {job.firstSample, job.fps};
-  settings.frames = FrameCount(job.samples, job.fps);
-  settings.jobs = job.jobs;
-  return settings;
-}
-
-std::int64_t RenderVideo(const ModuleInfo& module, const SampleSource& audio, const OutputJob& job,
-                         VideoKind kind) {
+std::int64_t RenderVideo(const ModuleInfo& module, const SampleSource& audio, const RenderSettings& settings,
+                         const VideoOutput& video) {
   const std::string ffmpeg = RequireFfmpeg();
-  OutputFile file(job.output);
-  const RenderSettings settings = SettingsOf(job);
+  OutputFile file(video.path);
+  const std::int64_t frames = FramesOf(settings);
   {
-    VideoWriter writer({ffmpeg, file.temporary(), kind, job.width, job.height, job.fps}, audio,
-                       job.firstSample, job.samples);
+    VideoWriter writer(ffmpeg, file.temporary(), settings, audio);
     VideoSink sink(writer);
-    ProgressBar bar(settings.frames, job.progress, UserMessages());
+    ProgressBar bar(frames, !settings.quiet, UserMessages());
     RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
     writer.Finish();
   }
   file.Commit();
-  return settings.frames;
+  return frames;
 }
 
-std::int64_t RenderSequence(const ModuleInfo& module, const SampleSource& audio, const OutputJob& job) {
-  const FramePattern pattern = ParseFramePattern(job.output);
+std::int64_t RenderSequence(const ModuleInfo& module, const SampleSource& audio, const RenderSettings& settings,
+                            const FramePattern& pattern) {
   CheckOutputPath(pattern.Path(0));
   const OutputFolder folder(pattern.folder);
-  const RenderSettings settings = SettingsOf(job);
-  PngSequenceSink sink(pattern, folder, job.width, job.height);
+  const std::int64_t frames = FramesOf(settings);
+  PngSequenceSink sink(pattern, folder, settings.width, settings.height);
   {
-    ProgressBar bar(settings.frames, job.progress, UserMessages());
+    ProgressBar bar(frames, !settings.quiet, UserMessages());
     RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
   }
-  for (std::int64_t n = 0; n < settings.frames; ++n) folder.Move(pattern.Name(n), pattern.Path(n));
-  return settings.frames;
+  for (std::int64_t n = 0; n < frames; ++n) folder.Move(pattern.Name(n), pattern.Path(n));
+  return frames;
 }
 
 }  // namespace
 
-void CheckOutputKind(const std::string& output) {
-  if (VideoKindOf(output)) {
-    RequireFfmpeg();
-    return;
-  }
-  if (LooksLikeFramePattern(output)) {
-    ParseFramePattern(output);
-    return;
-  }
-  throw Error("cannot tell what to make of " + output +
-              ": give a video ending in .mp4, .mkv or .webm, or numbered frames such as frames/%05d.png");
+void CheckOutputTools(const OutputTarget& output) {
+  if (std::holds_alternative<VideoOutput>(output)) RequireFfmpeg();
 }
 
-std::int64_t RenderToPath(const ModuleInfo& module, const SampleSource& audio, const OutputJob& job) {
-  CheckOutputKind(job.output);
-  if (const auto kind = VideoKindOf(job.output)) return RenderVideo(module, audio, job, *kind);
-  return RenderSequence(module, audio, job);
+std::int64_t RenderToOutput(const ModuleInfo& module, const SampleSource& audio, const RenderSettings& settings) {
+  if (const auto* video = std::get_if<VideoOutput>(&settings.output))
+    return RenderVideo(module, audio, settings, *video);
+  return RenderSequence(module, audio, settings, std::get<FramePattern>(settings.output));
 }
 
 void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::int64_t end, int width,

@@ -27,9 +27,10 @@ struct Slot {
 
 class Workers {
  public:
-  Workers(const ModuleInfo& module, const RenderSettings& settings, FrameSink& sink, std::vector<Slot>& slots)
+  Workers(const ModuleInfo& module, const RenderSettings& settings, int jobs, FrameSink& sink,
+          std::vector<Slot>& slots)
       : module_(module), settings_(settings), sink_(sink), slots_(slots) {
-    for (int i = 0; i < settings.jobs; ++i) threads_.push_back(StartShieldedThread([this] { Run(); }));
+    for (int i = 0; i < jobs; ++i) threads_.push_back(StartShieldedThread([this] { Run(); }));
   }
 
   ~Workers() {
@@ -109,20 +110,20 @@ int FramesInFlight(int width, int height, int jobs) {
 
 void RenderFrames(const ModuleInfo& module, const SampleSource& audio, const RenderSettings& settings,
                   FrameSink& sink, const std::function<void(std::int64_t)>& progress) {
-  if (settings.frames <= 0) return;
+  const std::int64_t frames = FramesOf(settings);
+  if (frames <= 0) return;
+  const FrameClock clock = ClockOf(settings);
   const int inFlight = FramesInFlight(settings.width, settings.height, settings.jobs);
   std::vector<Slot> slots(static_cast<std::size_t>(inFlight));
   for (Slot& slot : slots) slot.pixels.resize(static_cast<std::size_t>(settings.width) * settings.height);
-  RenderSettings used = settings;
-  used.jobs = std::min(settings.jobs, inFlight);
 
-  FrameFeeder feeder(audio, settings.clock.FrameEnd(0));
-  Workers workers(module, used, sink, slots);
+  FrameFeeder feeder(audio, clock.FrameEnd(0));
+  Workers workers(module, settings, std::min(settings.jobs, inFlight), sink, slots);
   std::int64_t next = 0;  // the next frame to hand out
-  for (std::int64_t n = 0; n < settings.frames; ++n) {
-    while (next < settings.frames && next - n < inFlight) {
+  for (std::int64_t n = 0; n < frames; ++n) {
+    while (next < frames && next - n < inFlight) {
       const auto index = static_cast<std::size_t>(next % inFlight);
-      feeder.Fill(settings.clock.FrameEnd(next), &slots[index].frame);
+      feeder.Fill(clock.FrameEnd(next), &slots[index].frame);
       slots[index].n = next;
       workers.Submit(index);
       ++next;

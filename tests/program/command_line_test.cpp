@@ -21,29 +21,32 @@ Request Parse(const std::string& line) { return ParseCommandLine(Words(line), "/
 TEST(CommandLine, RenderTakesItsOptionsAnywhereWithDefaultsForTheRest) {
   const auto plain = std::get<RenderRequest>(Parse("render song.flac -o out.mp4"));
   EXPECT_EQ(plain.input, "song.flac");
-  EXPECT_EQ(plain.output, "out.mp4");
+  ASSERT_TRUE(std::holds_alternative<VideoOutput>(plain.settings.output));
+  EXPECT_EQ(std::get<VideoOutput>(plain.settings.output).path, "out.mp4");
+  EXPECT_EQ(std::get<VideoOutput>(plain.settings.output).kind, VideoKind::kMp4);
   EXPECT_EQ(plain.module, "/opt/k/Kelvane_R.svp");
-  EXPECT_EQ(plain.start, 0);
+  EXPECT_EQ(plain.settings.firstSample, 0);
   EXPECT_FALSE(plain.duration.has_value());
-  EXPECT_EQ(plain.width, 1280);
-  EXPECT_EQ(plain.height, 720);
-  EXPECT_EQ(plain.fps, 60);
-  EXPECT_EQ(plain.jobs, 6);
-  EXPECT_FALSE(plain.quiet);
+  EXPECT_EQ(plain.settings.width, 1280);
+  EXPECT_EQ(plain.settings.height, 720);
+  EXPECT_EQ(plain.settings.fps, 60);
+  EXPECT_EQ(plain.settings.jobs, 6);
+  EXPECT_FALSE(plain.settings.quiet);
 
   const auto full = std::get<RenderRequest>(
       Parse("render --size=1920x1080 --fps 30 --start 1:30 --duration 12.5 -j 3 -q --module ./m.svp "
             "song.wav --output frames/%05d.png"));
   EXPECT_EQ(full.input, "song.wav");
-  EXPECT_EQ(full.output, "frames/%05d.png");
+  ASSERT_TRUE(std::holds_alternative<FramePattern>(full.settings.output));
+  EXPECT_EQ(std::get<FramePattern>(full.settings.output).Path(3), "frames/00003.png");
   EXPECT_EQ(full.module, "./m.svp");
-  EXPECT_EQ(full.start, 90 * 44100);
+  EXPECT_EQ(full.settings.firstSample, 90 * 44100);
   EXPECT_EQ(full.duration, 551250);
-  EXPECT_EQ(full.width, 1920);
-  EXPECT_EQ(full.height, 1080);
-  EXPECT_EQ(full.fps, 30);
-  EXPECT_EQ(full.jobs, 3);
-  EXPECT_TRUE(full.quiet);
+  EXPECT_EQ(full.settings.width, 1920);
+  EXPECT_EQ(full.settings.height, 1080);
+  EXPECT_EQ(full.settings.fps, 30);
+  EXPECT_EQ(full.settings.jobs, 3);
+  EXPECT_TRUE(full.settings.quiet);
 }
 
 TEST(CommandLine, EachCommandReadsItsOwnRequest) {
@@ -52,10 +55,13 @@ TEST(CommandLine, EachCommandReadsItsOwnRequest) {
   EXPECT_EQ(snapshot.output, "a.png");
   EXPECT_EQ(snapshot.width, 64);
   const auto play = std::get<PlayRequest>(Parse("play --fullscreen a.mp3 --start 0:05"));
-  EXPECT_TRUE(play.fullscreen);
-  EXPECT_EQ(play.start, 5 * 44100);
-  EXPECT_EQ(std::get<DemoRequest>(Parse("demo")).folder, "kelvane-demo");
-  EXPECT_EQ(std::get<DemoRequest>(Parse("demo out --fps 24")).fps, 24);
+  EXPECT_TRUE(play.settings.fullscreen);
+  EXPECT_EQ(play.settings.start, 5 * 44100);
+  const auto demo = std::get<DemoRequest>(Parse("demo"));
+  EXPECT_EQ(demo.folder, "kelvane-demo");
+  EXPECT_EQ(std::get<VideoOutput>(demo.settings.output).path, "kelvane-demo/kelvane-demo.mp4");
+  EXPECT_EQ(demo.settings.samples, 12 * 44100);
+  EXPECT_EQ(std::get<DemoRequest>(Parse("demo out --fps 24")).settings.fps, 24);
   EXPECT_EQ(std::get<DemoRequest>(Parse("--module x.svp demo")).module, "x.svp");
   // A file whose name starts with a dash, after "--".
   EXPECT_EQ(std::get<PlayRequest>(Parse("play -- -odd.wav")).input, "-odd.wav");
@@ -120,6 +126,20 @@ TEST(CommandLine, RefusesWhatItCannotUseSayingWhy) {
       EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << c.line << ": " << error.what();
     }
   }
+}
+
+TEST(CommandLine, AnOutputThatNamesNothingIsRefusedAfterTheUsage) {
+  // Not a usage mistake, so it reads as the program's own complaint...
+  try {
+    Parse("render a.wav -o a.txt");
+    ADD_FAILURE() << "accepted a.txt";
+  } catch (const UsageError& error) {
+    ADD_FAILURE() << "a usage error: " << error.what();
+  } catch (const Error& error) {
+    EXPECT_NE(std::string(error.what()).find("cannot tell what to make of a.txt"), std::string::npos) << error.what();
+  }
+  // ... and a usage mistake elsewhere on the line is reported first.
+  EXPECT_THROW(Parse("render a.wav -o a.txt --fps 0"), UsageError);
 }
 
 }  // namespace

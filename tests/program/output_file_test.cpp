@@ -1,11 +1,11 @@
-// Outputs appear whole or not at all, and frame patterns name their frames.
+// Outputs appear whole or not at all; an output path names a video or numbered frames.
 #include "output/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "common/error.h"
-#include "output/frame_pattern.h"
+#include "output/output_target.h"
 #include "support/program_test_support.h"
 
 namespace kelvane::program {
@@ -76,7 +76,17 @@ TEST(OutputFolder, HoldsFilesUntilMovedAndRemovesWhatIsLeft) {
   EXPECT_EQ(testing::ReadFile(folder / "frame0.png"), "zero");
 }
 
-TEST(FramePattern, NamesFramesLikePrintfWithoutCallingIt) {
+TEST(OutputTarget, AVideoIsNamedByItsExtension) {
+  for (const auto& [path, kind] : {std::pair{"out.mp4", VideoKind::kMp4}, std::pair{"A/B.MKV", VideoKind::kMatroska},
+                                   std::pair{"x.webm", VideoKind::kWebm}, std::pair{"100%.mp4", VideoKind::kMp4}}) {
+    const OutputTarget target = ParseOutputTarget(path);
+    ASSERT_TRUE(std::holds_alternative<VideoOutput>(target)) << path;
+    EXPECT_EQ(std::get<VideoOutput>(target).kind, kind) << path;
+    EXPECT_EQ(std::get<VideoOutput>(target).path, path);
+  }
+}
+
+TEST(OutputTarget, NumberedFramesAreNamedLikePrintfWithoutCallingIt) {
   struct Case {
     const char* pattern;
     std::int64_t n;
@@ -85,20 +95,22 @@ TEST(FramePattern, NamesFramesLikePrintfWithoutCallingIt) {
   for (const Case& c : {Case{"frames/%05d.png", 7, "frames/00007.png"}, Case{"%d.png", 123, "./123.png"},
                         Case{"f_%3d.PNG", 5, "./f_  5.PNG"}, Case{"a%%b%02d%%.png", 100, "./a%b100%.png"},
                         Case{"/x/y/%018d.png", 1, "/x/y/000000000000000001.png"}}) {
-    EXPECT_TRUE(LooksLikeFramePattern(c.pattern)) << c.pattern;
-    EXPECT_EQ(ParseFramePattern(c.pattern).Path(c.n), c.path) << c.pattern;
+    const OutputTarget target = ParseOutputTarget(c.pattern);
+    ASSERT_TRUE(std::holds_alternative<FramePattern>(target)) << c.pattern;
+    EXPECT_EQ(std::get<FramePattern>(target).Path(c.n), c.path) << c.pattern;
   }
+}
+
+TEST(OutputTarget, RefusesWhatIsNeitherAVideoNorOnePatternSayingWhichPath) {
   for (const char* bad : {"%s.png", "%n.png", "%d_%d.png", "%05d/x.png", "%x.png", "%019d.png", "%-5d.png",
-                          "a%%.png", "%.png", "%5.png"}) {
+                          "a%%.png", "%.png", "%5.png", "out.png", "song.wav", "frames"}) {
     try {
-      ParseFramePattern(bad);
+      ParseOutputTarget(bad);
       ADD_FAILURE() << "accepted " << bad;
     } catch (const Error& error) {
       EXPECT_NE(std::string(error.what()).find(bad), std::string::npos) << error.what();
     }
   }
-  EXPECT_FALSE(LooksLikeFramePattern("out.png"));
-  EXPECT_FALSE(LooksLikeFramePattern("100%.mp4"));
 }
 
 }  // namespace

@@ -51,16 +51,20 @@ TEST_F(RenderPipeline, EveryFrameIsDrawnFromItsOwnSamplesInOrderWhateverTheWorke
   RenderSettings settings;
   settings.width = 96;
   settings.height = 54;
-  settings.clock = {3 * kSampleRate, 30};
-  settings.frames = 41;  // many more than the frames in flight, so slots are reused
+  settings.firstSample = 3 * kSampleRate;
+  settings.fps = 30;
+  settings.samples = 41 * kSampleRate / 30;  // 41 frames, many more than the frames in flight, so slots are reused
+  const FrameClock clock = ClockOf(settings);
+  const std::int64_t frames = FramesOf(settings);
+  ASSERT_EQ(frames, 41);
   const DemoSource demo;
 
   // Each frame on its own, one call at a time.
   std::vector<std::vector<std::uint32_t>> expected;
-  FrameFeeder feeder(demo, settings.clock.FrameEnd(0));
+  FrameFeeder feeder(demo, clock.FrameEnd(0));
   auto frame = std::make_unique<HostFrame>();
-  for (std::int64_t n = 0; n < settings.frames; ++n) {
-    feeder.Fill(settings.clock.FrameEnd(n), frame.get());
+  for (std::int64_t n = 0; n < frames; ++n) {
+    feeder.Fill(clock.FrameEnd(n), frame.get());
     expected.emplace_back(static_cast<std::size_t>(settings.width) * settings.height);
     module().render(expected.back().data(), settings.width, settings.height, settings.width, frame.get());
   }
@@ -74,7 +78,7 @@ TEST_F(RenderPipeline, EveryFrameIsDrawnFromItsOwnSamplesInOrderWhateverTheWorke
       EXPECT_EQ(done, lastProgress + 1);
       lastProgress = done;
     });
-    EXPECT_EQ(lastProgress, settings.frames);
+    EXPECT_EQ(lastProgress, frames);
     ASSERT_EQ(sink.order.size(), expected.size()) << jobs << " jobs";
     for (std::size_t n = 0; n < expected.size(); ++n) {
       EXPECT_EQ(sink.order[n], static_cast<std::int64_t>(n));
@@ -104,7 +108,7 @@ TEST_F(RenderPipeline, AFailureOnAWorkerOrInOrderStopsTheWorkAndIsReported) {
   RenderSettings settings;
   settings.width = 32;
   settings.height = 24;
-  settings.frames = 500;
+  settings.samples = 500 * kSampleRate / 60;  // 500 frames at 60 fps
   settings.jobs = 4;
   const DemoSource demo;
   for (const auto& [drawn, inOrder, says] : {std::tuple{7, -1, "no room for frame 7"},

@@ -10,6 +10,8 @@
 
 #include "common/error.h"
 #include "common/limits.h"
+#include "output/render_settings.h"
+#include "play/player.h"
 
 namespace kelvane::program {
 
@@ -18,11 +20,10 @@ struct HelpRequest {
 };
 
 struct RenderRequest {
-  std::string module, input, output;
-  std::int64_t start = 0;                  // samples at kSampleRate
-  std::optional<std::int64_t> duration;    // samples; the rest of the file if absent
-  int width = 1280, height = 720, fps = 60, jobs = 1;
-  bool quiet = false;
+  std::string module, input;
+  std::optional<std::int64_t> duration;  // samples; the rest of the file if absent
+  // The stretch starts at --start; its length is known once the file is open.
+  RenderSettings settings;
 };
 
 struct SnapshotRequest {
@@ -33,15 +34,12 @@ struct SnapshotRequest {
 
 struct PlayRequest {
   std::string module, input;
-  std::int64_t start = 0;  // samples
-  int width = 1280, height = 720;
-  bool fullscreen = false;
+  PlaySettings settings;
 };
 
 struct DemoRequest {
   std::string module, folder = "kelvane-demo";
-  int width = 1280, height = 720, fps = 60, jobs = 1;
-  bool quiet = false;
+  RenderSettings settings;  // the demo's whole length, as a video in the folder
 };
 
 using Request = std::variant<HelpRequest, RenderRequest, SnapshotRequest, PlayRequest, DemoRequest>;
@@ -57,7 +55,8 @@ class UsageError : public Error {
 };
 
 // args excludes the program name. defaultModule and defaultJobs fill what
-// the user leaves out.
+// the user leaves out. Throws UsageError, or Error when the output of a
+// render names neither a video nor a frame pattern.
 Request ParseCommandLine(const std::vector<std::string>& args, const std::string& defaultModule,
                          int defaultJobs);
 

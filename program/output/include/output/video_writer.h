@@ -4,44 +4,29 @@
 // kSampleRate from a thread of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "audio/sample_source.h"
 #include "output/child_process.h"
+#include "output/render_settings.h"
 
 namespace kelvane::program {
-
-enum class VideoKind { kMp4, kMatroska, kWebm };
-
-// The kind of video a path names by its extension (.mp4, .mkv, .webm, in
-// any case), if any.
-std::optional<VideoKind> VideoKindOf(const std::string& path);
-
-struct VideoSettings {
-  std::string ffmpeg;  // the program's path
-  std::string output;  // written as it is: "file:" keeps ffmpeg from reading it as a protocol
-  VideoKind kind = VideoKind::kMp4;
-  int width = 0, height = 0, fps = 0;
-};
-
-// ffmpeg's arguments for settings; nothing in them comes from outside but
-// the output path, passed as one argument.
-std::vector<std::string> FfmpegArguments(const VideoSettings& settings);
 
 // The ffmpeg program on PATH; throws Error when there is none.
 std::string RequireFfmpeg();
 
 class VideoWriter {
  public:
-  // Starts ffmpeg, and the audio thread on `samples` samples of audio from
-  // firstSample. Throws Error.
-  VideoWriter(const VideoSettings& settings, const SampleSource& audio, std::int64_t firstSample,
-              std::int64_t samples);
+  // Starts the ffmpeg at `ffmpeg` making the video of settings.output (a
+  // VideoOutput) at `path`, and the audio thread on the settings' stretch of
+  // audio. Throws Error.
+  VideoWriter(const std::string& ffmpeg, const std::string& path, const RenderSettings& settings,
+              const SampleSource& audio);
   ~VideoWriter();  // a writer not finished is abandoned: ffmpeg is stopped
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
@@ -57,7 +42,7 @@ class VideoWriter {
   std::string LastLogLine() const;
   void Abandon();
 
-  VideoSettings settings_;
+  std::size_t frameBytes_;
   int videoPipe_ = -1, audioPipe_ = -1;
   std::FILE* log_ = nullptr;
   std::unique_ptr<ChildProcess> ffmpeg_;

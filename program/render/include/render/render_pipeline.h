@@ -8,17 +8,10 @@
 #include <functional>
 
 #include "audio/sample_source.h"
-#include "frames/frame_clock.h"
 #include "kelvane/host_interface.h"
+#include "output/render_settings.h"
 
 namespace kelvane::program {
-
-struct RenderSettings {
-  int width = 1280, height = 720;
-  FrameClock clock;
-  std::int64_t frames = 0;
-  int jobs = 1;
-};
 
 class FrameSink {
  public:
@@ -33,8 +26,8 @@ class FrameSink {
 // least one.
 int FramesInFlight(int width, int height, int jobs);
 
-// Draws frames 0 .. settings.frames - 1 into width x height pictures with
-// packed rows. The module's init must have run. Throws what the sink or
+// Draws the frames of the settings' stretch (FramesOf, at ClockOf) into
+// width x height pictures with packed rows, on settings.jobs workers. The module's init must have run. Throws what the sink or
 // the audio throws, and Interrupted on Ctrl-C; every worker has stopped by
 // the time it returns or throws. progress(done) follows the in-order sink.
 void RenderFrames(const ModuleInfo& module, const SampleSource& audio,

@@ -1,0 +1,22 @@
+#include "common/time_format.h"
+
+#include <cstdio>
+
+#include "common/sample_rate.h"
+
+namespace kelvane::program {
+
+std::string FormatTime(std::int64_t samples) {
+  const std::int64_t tenths = (samples * 10 + kSampleRate / 2) / kSampleRate;
+  char text[48];
+  if (tenths >= 36000)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%lld", static_cast<long long>(tenths / 36000),
+                  static_cast<long long>(tenths / 600 % 60), static_cast<long long>(tenths / 10 % 60),
+                  static_cast<long long>(tenths % 10));
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
+                  static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+  return text;
+}
+
+}  // namespace kelvane::program

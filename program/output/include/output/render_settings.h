@@ -1,0 +1,24 @@
+// One render as the command line asks for it: what is made, the picture, the
+// rate, the workers and the stretch of audio. Read once and passed whole from
+// the command line through the pipeline to the writer.
+#pragma once
+
+#include <cstdint>
+
+#include "frames/frame_clock.h"
+#include "output/output_target.h"
+
+namespace kelvane::program {
+
+struct RenderSettings {
+  OutputTarget output;
+  int width = 1280, height = 720, fps = 60, jobs = 1;
+  bool quiet = false;                         // no progress bar, no summary
+  std::int64_t firstSample = 0, samples = 0;  // the stretch of audio, at kSampleRate
+};
+
+inline FrameClock ClockOf(const RenderSettings& settings) { return {settings.firstSample, settings.fps}; }
+// Frames of the video: every frame whose time lies inside the stretch.
+inline std::int64_t FramesOf(const RenderSettings& settings) { return FrameCount(settings.samples, settings.fps); }
+
+}  // namespace kelvane::program

@@ -1,0 +1,24 @@
+// Live play: the sound through the audio device and the module's picture of
+// what is heard, in a window, until the audio ends or the user quits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "audio/sample_source.h"
+#include "kelvane/host_interface.h"
+
+namespace kelvane::program {
+
+struct PlaySettings {
+  std::int64_t start = 0;  // samples at kSampleRate
+  int width = 1280, height = 720;
+  bool fullscreen = false;
+};
+
+// Plays audio from settings.start, the module's init having run; name titles
+// the window. Throws Error, or Interrupted on Ctrl-C.
+void Play(const ModuleInfo& module, const SampleSource& audio, const std::string& name,
+          const PlaySettings& settings);
+
+}  // namespace kelvane::program
