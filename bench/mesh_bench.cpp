@@ -21,7 +21,7 @@ void BM_LightAndProject(benchmark::State& state) {
   RotateModel(torus.vertices.data(), count, 0.6, 0.25, 0.0);
   // The demo's point and directional light and a second point light.
   Scene scene = DemoScene();
-  scene.lights[scene.lightCount++] = {{2.0, 1.5, -2.5}, 0x0060FF90, 2.0, PointLight};
+  scene.lights[scene.lightCount++] = {{2.0, 1.5, -2.5}, 0x0060FF90, 2.0, light_type::kPoint};
   std::vector<ScreenVertex> screen(torus.vertices.size());
   for (auto _ : state) {
     LightAndProject(screen.data(), torus.vertices.data(), count, kDemoAmbient,

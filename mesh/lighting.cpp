@@ -34,8 +34,8 @@ std::uint32_t ChannelWord(double value) {
 // Diffuse factor of one light at position p with normal n, before the
 // colour is applied; 0 for a light type that has no terms.
 double DiffuseTerm(const Light& light, Vector3 p, Vector3 n) {
-  if (light.type == DirectionalLight) return VectorCosine(n, light.position) * light.intensity;
-  if (light.type == PointLight) {
+  if (light.type == light_type::kDirectional) return VectorCosine(n, light.position) * light.intensity;
+  if (light.type == light_type::kPoint) {
     const Vector3 d = Difference(light.position, p);
     // Fades with the distance itself, not its square.
     return VectorCosine(n, d) * light.intensity / VectorLength(d);
@@ -45,9 +45,9 @@ double DiffuseTerm(const Light& light, Vector3 p, Vector3 n) {
 
 // Highlight of one light, given the eye vector mirrored about the normal.
 double SpecularTerm(const Light& light, Vector3 p, Vector3 mirrored) {
-  if (light.type == DirectionalLight)
+  if (light.type == light_type::kDirectional)
     return std::pow(AtLeastZero(VectorCosine(mirrored, light.position)), 30.0) * light.intensity;
-  if (light.type == PointLight) {
+  if (light.type == light_type::kPoint) {
     const Vector3 d = Difference(light.position, p);
     // Not scaled by the intensity: a stronger light widens the highlight, a
     // farther one narrows it.

@@ -34,14 +34,15 @@ void DrawMesh(const ScreenVertex* vertices, const MeshElement* elements, std::in
     // A hidden vertex's position and colour are stale; nothing of its elements is drawn.
     if (a.hidden != 0 || b.hidden != 0) continue;
 
-    if (e.third == MeshLine) {
+    if (e.third == mesh_element::kLine) {
       Pixel pa, pb;
       if (!ToPixel(map, a, &pa) || !ToPixel(map, b, &pb)) continue;
       // DrawLine takes the colour of its second end first.
       DrawLine(pa.x, pa.y, pb.x, pb.y, b.colour, a.colour, surface);
-    } else if (e.third == MeshLineAA) {
+    } else if (e.third == mesh_element::kLineAA) {
       // Real positions; DrawLineAA clips and refuses what is not a number.
-      DrawLineAA(map.X(a), map.Y(a), map.X(b), map.Y(b), 10, a.colour, b.colour, 256, surface);
+      DrawLineAA(map.X(a), map.Y(a), map.X(b), map.Y(b), line_blend::kMaxChannels, a.colour, b.colour, 256,
+                 surface);
     } else {
       const ScreenVertex& c = vertices[e.third];
       if (c.hidden != 0) continue;

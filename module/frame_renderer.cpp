@@ -10,7 +10,7 @@ namespace {
 constexpr Colour kBarColour = 0x808080;
 constexpr Colour kUpperOutlineColour = 0x8080FF;
 constexpr Colour kLowerOutlineColour = 0xFF8080;
-constexpr std::int32_t kMode = 5;
+constexpr std::int32_t kMode = line_blend::kMixAlso;
 constexpr std::int32_t kFullWeight = 256;
 // A level of L moves an end L * height / 8000 pixels from the centre line.
 constexpr double kLevelScale = 8000.0;

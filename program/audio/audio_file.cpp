@@ -11,26 +11,26 @@
 namespace kelvane::program {
 namespace {
 
-constexpr std::size_t kBlockFrames = 4096;
-// Output frames run through the filter before the first one wanted after a
+constexpr std::size_t kBlockSamples = 4096;
+// Output samples run through the filter before the first one wanted after a
 // seek, so that it has settled by then.
 constexpr std::int64_t kPreroll = 8192;
 
 class AudioFileStream : public SampleStream {
  public:
-  AudioFileStream(const std::string& path, std::int64_t fileFrames, std::int64_t length,
+  AudioFileStream(const std::string& path, std::int64_t fileSamples, std::int64_t length,
                   std::int64_t first)
-      : reader_(path, fileFrames), length_(length), position_(first) {
+      : reader_(path, fileSamples), length_(length), position_(first) {
     const std::int64_t rate = reader_.rate();
     if (rate == kSampleRate) {
       reader_.Seek(std::max<std::int64_t>(first, 0));
       return;
     }
     resampler_ = std::make_unique<Resampler>(static_cast<double>(rate));
-    input_.resize(2 * kBlockFrames);
-    output_.resize(2 * kBlockFrames);
-    // Start the filter at an input frame that falls exactly on an output
-    // frame, so that the output keeps the same time grid as from the start.
+    input_.resize(2 * kBlockSamples);
+    output_.resize(2 * kBlockSamples);
+    // Start the filter at an input sample that falls exactly on an output
+    // sample, so that the output keeps the same time grid as from the start.
     const std::int64_t common = std::gcd(rate, static_cast<std::int64_t>(kSampleRate));
     const std::int64_t inputPeriod = rate / common, outputPeriod = kSampleRate / common;
     const std::int64_t periods = std::max<std::int64_t>(0, first - kPreroll) / outputPeriod;
@@ -63,7 +63,7 @@ class AudioFileStream : public SampleStream {
   }
 
  private:
-  // Up to count frames of the file at kSampleRate; 0 when it has no more.
+  // Up to count samples of the file at kSampleRate; 0 when it has no more.
   std::size_t Pull(float* stereo, std::size_t count) {
     if (resampler_ == nullptr) return reader_.Read(stereo, count);
     while (true) {
@@ -82,13 +82,13 @@ class AudioFileStream : public SampleStream {
       }
       if (drained_) return 0;
       if (!inputEnded_ && inputAt_ == inputEnd_) {
-        inputEnd_ = reader_.Read(input_.data(), kBlockFrames);
+        inputEnd_ = reader_.Read(input_.data(), kBlockSamples);
         inputAt_ = 0;
         inputEnded_ = inputEnd_ == 0;
       }
       std::size_t used = 0;
       outputEnd_ = resampler_->Process(inputEnded_ ? nullptr : input_.data() + 2 * inputAt_,
-                                       inputEnd_ - inputAt_, &used, output_.data(), kBlockFrames);
+                                       inputEnd_ - inputAt_, &used, output_.data(), kBlockSamples);
       outputAt_ = 0;
       inputAt_ += used;
       drained_ = inputEnded_ && outputEnd_ == 0;
@@ -98,7 +98,7 @@ class AudioFileStream : public SampleStream {
   AudioReader reader_;
   std::unique_ptr<Resampler> resampler_;
   const std::int64_t length_;
-  std::int64_t position_;     // frame at kSampleRate that Read gives next
+  std::int64_t position_;     // sample at kSampleRate that Read gives next
   std::int64_t discard_ = 0;  // filter output before position_, from the pre-roll
   std::vector<float> input_, output_;
   std::size_t inputAt_ = 0, inputEnd_ = 0, outputAt_ = 0, outputEnd_ = 0;
@@ -110,12 +110,12 @@ class AudioFileStream : public SampleStream {
 AudioFile::AudioFile(std::string path) : path_(std::move(path)) {
   const AudioReader reader(path_);
   rate_ = reader.rate();
-  fileFrames_ = reader.frames();
-  if (static_cast<double>(fileFrames_) / rate_ > kMaxSeconds)
+  fileSamples_ = reader.samples();
+  if (static_cast<double>(fileSamples_) / rate_ > kMaxSeconds)
     throw Error(path_ + " is too long: more than 1000 hours");
-  // The nearest whole frame, as the resampler makes it; whole seconds apart
+  // The nearest whole sample, as the resampler makes it; whole seconds apart
   // so that no product leaves 64 bits.
-  const std::int64_t rate = rate_, seconds = fileFrames_ / rate, rest = fileFrames_ % rate;
+  const std::int64_t rate = rate_, seconds = fileSamples_ / rate, rest = fileSamples_ % rate;
   length_ = seconds * kSampleRate + (rest * kSampleRate * 2 + rate) / (2 * rate);
   if (length_ == 0) throw Error(path_ + " holds no audio");
   // Creating the filter once here reports a rate it cannot convert from
@@ -124,7 +124,7 @@ AudioFile::AudioFile(std::string path) : path_(std::move(path)) {
 }
 
 std::unique_ptr<SampleStream> AudioFile::Open(std::int64_t first) const {
-  return std::make_unique<AudioFileStream>(path_, fileFrames_, length_, first);
+  return std::make_unique<AudioFileStream>(path_, fileSamples_, length_, first);
 }
 
 }  // namespace kelvane::program

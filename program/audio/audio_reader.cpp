@@ -15,7 +15,7 @@
 namespace kelvane::program {
 namespace {
 
-constexpr std::size_t kBlockFrames = 4096;
+constexpr std::size_t kBlockSamples = 4096;
 
 bool HasMpegSupport() {
   int count = 0;
@@ -59,21 +59,21 @@ std::string SupportedFormats() {
   return names;
 }
 
-AudioReader::AudioReader(const std::string& path, std::int64_t knownFrames) : path_(path) {
+AudioReader::AudioReader(const std::string& path, std::int64_t knownSamples) : path_(path) {
   Open();
-  if (knownFrames >= 0) {
-    frames_ = knownFrames;
-  } else if (frames_ == SF_COUNT_MAX) {
+  if (knownSamples >= 0) {
+    samples_ = knownSamples;
+  } else if (samples_ == SF_COUNT_MAX) {
     // A stream written without going back to its header (a piped FLAC, say):
     // count by decoding once, which holds no more than a block in memory.
     std::int64_t counted = 0;
     sf_count_t got;
-    while ((got = sf_readf_float(file_, scratch_.data(), kBlockFrames)) > 0) counted += got;
+    while ((got = sf_readf_float(file_, scratch_.data(), kBlockSamples)) > 0) counted += got;
     if (sf_error(file_) != SF_ERR_NO_ERROR) Damaged(sf_strerror(file_));
     Reopen();
-    frames_ = counted;
+    samples_ = counted;
   }
-  if (frames_ <= 0) throw Error(path_ + " holds no audio");
+  if (samples_ <= 0) throw Error(path_ + " holds no audio");
 }
 
 AudioReader::~AudioReader() { Close(); }
@@ -104,13 +104,13 @@ void AudioReader::Open() {
   rate_ = info.samplerate;
   channels_ = info.channels;
   format_ = info.format;
-  frames_ = info.frames;
+  samples_ = info.frames;  // libsndfile counts stereo pairs as frames
   position_ = 0;
   if ((format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) exactLength_ = false;
   if (rate_ <= 0 || channels_ <= 0) Damaged("no sample rate or channels in its header");
   if (HeaderClaimsMissingData(file_))
     throw Error(path_ + " is truncated: its header promises more audio than the file holds");
-  scratch_.resize(kBlockFrames * static_cast<std::size_t>(channels_));
+  scratch_.resize(kBlockSamples * static_cast<std::size_t>(channels_));
 }
 
 void AudioReader::Close() {
@@ -125,49 +125,49 @@ void AudioReader::Damaged(const std::string& why) const {
 }
 
 void AudioReader::Reopen() {
-  const std::int64_t frames = frames_;
+  const std::int64_t samples = samples_;
   const bool exact = exactLength_;
   Close();
   Open();
-  frames_ = frames;
+  samples_ = samples;
   exactLength_ = exact;
 }
 
-void AudioReader::Seek(std::int64_t frame) {
-  frame = std::clamp<std::int64_t>(frame, 0, frames_);
-  if (frame == position_) return;
-  if (sf_seek(file_, frame, SEEK_SET) == frame) {
-    position_ = frame;
+void AudioReader::Seek(std::int64_t sample) {
+  sample = std::clamp<std::int64_t>(sample, 0, samples_);
+  if (sample == position_) return;
+  if (sf_seek(file_, sample, SEEK_SET) == sample) {
+    position_ = sample;
     return;
   }
   // Some decoders cannot seek everywhere, and a failed seek can leave an
-  // error behind: start again and read up to the frame.
+  // error behind: start again and read up to the sample.
   Reopen();
-  std::vector<float> discard(2 * kBlockFrames);
-  while (position_ < frame) {
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(frame - position_, kBlockFrames));
+  std::vector<float> discard(2 * kBlockSamples);
+  while (position_ < sample) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(sample - position_, kBlockSamples));
     if (Read(discard.data(), want) == 0) break;
   }
 }
 
 std::size_t AudioReader::Read(float* stereo, std::size_t count) {
   std::size_t done = 0;
-  while (done < count && position_ < frames_) {
+  while (done < count && position_ < samples_) {
     const auto want = static_cast<sf_count_t>(
-        std::min<std::int64_t>({static_cast<std::int64_t>(count - done), frames_ - position_,
-                                static_cast<std::int64_t>(kBlockFrames)}));
+        std::min<std::int64_t>({static_cast<std::int64_t>(count - done), samples_ - position_,
+                                static_cast<std::int64_t>(kBlockSamples)}));
     const sf_count_t got = sf_readf_float(file_, scratch_.data(), want);
     if (sf_error(file_) != SF_ERR_NO_ERROR) Damaged(sf_strerror(file_));
     if (got <= 0) {
       if (exactLength_) Damaged("the audio stops before the length its header gives");
-      frames_ = position_;  // an estimated length: the audio ends here
+      samples_ = position_;  // an estimated length: the audio ends here
       break;
     }
     const int second = channels_ > 1 ? 1 : 0;
     for (sf_count_t i = 0; i < got; ++i) {
-      const float* frame = scratch_.data() + i * channels_;
-      stereo[2 * (done + i)] = frame[0];
-      stereo[2 * (done + i) + 1] = frame[second];
+      const float* sample = scratch_.data() + i * channels_;
+      stereo[2 * (done + i)] = sample[0];
+      stereo[2 * (done + i) + 1] = sample[second];
     }
     done += static_cast<std::size_t>(got);
     position_ += got;

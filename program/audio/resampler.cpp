@@ -24,11 +24,11 @@ Resampler::Resampler(double inputRate) {
 
 Resampler::~Resampler() { soxr_delete(soxr_); }
 
-std::size_t Resampler::Process(const float* input, std::size_t inputFrames, std::size_t* used,
+std::size_t Resampler::Process(const float* input, std::size_t inputSamples, std::size_t* used,
                                float* output, std::size_t outputCapacity) {
   std::size_t taken = 0, written = 0;
   const soxr_error_t error =
-      soxr_process(soxr_, input, input != nullptr ? inputFrames : 0, input != nullptr ? &taken : nullptr,
+      soxr_process(soxr_, input, input != nullptr ? inputSamples : 0, input != nullptr ? &taken : nullptr,
                    output, outputCapacity, &written);
   if (error != nullptr) throw Error(std::string("resampling failed: ") + error);
   *used = taken;

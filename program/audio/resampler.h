@@ -16,10 +16,10 @@ class Resampler {
   Resampler(const Resampler&) = delete;
   Resampler& operator=(const Resampler&) = delete;
 
-  // Takes up to inputFrames frames of input (nullptr to drain what the filter
-  // still holds at the end), writes up to outputCapacity frames of output.
-  // *used is set to the input frames taken; returns the frames written.
-  std::size_t Process(const float* input, std::size_t inputFrames, std::size_t* used, float* output,
+  // Takes up to inputSamples samples of input (nullptr to drain what the filter
+  // still holds at the end), writes up to outputCapacity samples of output.
+  // *used is set to the input samples taken; returns the samples written.
+  std::size_t Process(const float* input, std::size_t inputSamples, std::size_t* used, float* output,
                       std::size_t outputCapacity);
 
  private:

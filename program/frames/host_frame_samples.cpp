@@ -1,4 +1,4 @@
-#include "frames/host_frame.h"
+#include "frames/host_frame_samples.h"
 
 #include <algorithm>
 #include <cmath>

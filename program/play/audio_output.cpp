@@ -9,7 +9,7 @@
 
 namespace kelvane::program {
 namespace {
-constexpr int kFrameBytes = 2 * sizeof(float);
+constexpr int kSampleBytes = 2 * sizeof(float);
 }
 
 AudioOutput::AudioOutput() {
@@ -21,18 +21,18 @@ AudioOutput::AudioOutput() {
   // SDL converts to whatever the device takes.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) throw Error(std::string("cannot open the audio device: ") + SDL_GetError());
-  bufferFrames_ = have.samples;
+  bufferSamples_ = have.samples;
 }
 
 AudioOutput::~AudioOutput() { SDL_CloseAudioDevice(device_); }
 
-void AudioOutput::Queue(const float* stereo, std::size_t frames) {
-  if (SDL_QueueAudio(device_, stereo, static_cast<Uint32>(frames * kFrameBytes)) != 0)
+void AudioOutput::Queue(const float* stereo, std::size_t samples) {
+  if (SDL_QueueAudio(device_, stereo, static_cast<Uint32>(samples * kSampleBytes)) != 0)
     throw Error(std::string("cannot play audio: ") + SDL_GetError());
-  queuedTotal_ += static_cast<std::int64_t>(frames);
+  queuedTotal_ += static_cast<std::int64_t>(samples);
 }
 
-std::int64_t AudioOutput::Queued() const { return SDL_GetQueuedAudioSize(device_) / kFrameBytes; }
+std::int64_t AudioOutput::Queued() const { return SDL_GetQueuedAudioSize(device_) / kSampleBytes; }
 
 void AudioOutput::Clear() {
   SDL_ClearQueuedAudio(device_);

@@ -43,9 +43,9 @@ class Player {
         audio_(audio),
         name_(name),
         window_(Title(false), settings.width, settings.height, settings.fullscreen),
-        clock_(kSampleRate, output_.bufferFrames()),
+        clock_(kSampleRate, output_.bufferSamples()),
         feeder_(audio, settings.start),
-        frame_(std::make_unique<HostFrame>()),
+        hostFrame_(std::make_unique<HostFrame>()),
         block_(2 * kFeedBlock) {
     SeekTo(settings.start);
   }
@@ -129,7 +129,7 @@ class Player {
   // Keeps about an eighth of a second queued: enough that the device never
   // runs dry between pictures, little enough that a seek is heard at once.
   void Feed() {
-    const std::int64_t ahead = std::max<std::int64_t>(4 * output_.bufferFrames(), kSampleRate / 8);
+    const std::int64_t ahead = std::max<std::int64_t>(4 * output_.bufferSamples(), kSampleRate / 8);
     while (fed_ < audio_.length() && output_.Queued() < ahead) {
       const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kFeedBlock, audio_.length() - fed_));
       const std::size_t got = stream_->Read(block_.data(), want);
@@ -148,8 +148,8 @@ class Player {
     window_.PictureSize(&width, &height);
     if (width <= 0 || height <= 0) return false;  // minimised
     pixels_.resize(static_cast<std::size_t>(width) * height);
-    feeder_.Fill(position, frame_.get());
-    module_.render(pixels_.data(), width, height, width, frame_.get());
+    feeder_.Fill(position, hostFrame_.get());
+    module_.render(pixels_.data(), width, height, width, hostFrame_.get());
     window_.Show(pixels_.data(), width, height);
     return true;
   }
@@ -161,9 +161,9 @@ class Player {
   AudioOutput output_;
   PlaybackClock clock_;
   FrameFeeder feeder_;
-  std::unique_ptr<HostFrame> frame_;
+  std::unique_ptr<HostFrame> hostFrame_;
   std::unique_ptr<SampleStream> stream_;
-  std::int64_t fed_ = 0;  // the next frame to queue
+  std::int64_t fed_ = 0;  // the next sample to queue
   std::vector<float> block_;
   std::vector<std::uint32_t> pixels_;
   bool quit_ = false;

@@ -92,10 +92,10 @@ void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::in
                     int height, const std::string& output) {
   OutputFile file(output);
   FrameFeeder feeder(audio, end);
-  auto frame = std::make_unique<HostFrame>();
-  feeder.Fill(end, frame.get());
+  auto hostFrame = std::make_unique<HostFrame>();
+  feeder.Fill(end, hostFrame.get());
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-  module.render(pixels.data(), width, height, width, frame.get());
+  module.render(pixels.data(), width, height, width, hostFrame.get());
   std::string error;
   if (!WritePng(file.temporary(), pixels.data(), width, height, width, &error)) throw Error(error);
   file.Commit();

@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t kPixelBudget = std::size_t{1} << 30;  // bytes of pictures in flight
 
 struct Slot {
-  HostFrame frame{};
+  HostFrame hostFrame{};
   std::vector<std::uint32_t> pixels;
   std::int64_t n = -1;
   bool drawn = false;
@@ -76,7 +76,7 @@ class Workers {
       }
       Slot& slot = slots_[index];
       try {
-        module_.render(slot.pixels.data(), settings_.width, settings_.height, settings_.width, &slot.frame);
+        module_.render(slot.pixels.data(), settings_.width, settings_.height, settings_.width, &slot.hostFrame);
         sink_.Drawn(slot.n, slot.pixels.data());
         const std::lock_guard lock(mutex_);
         slot.drawn = true;
@@ -123,7 +123,7 @@ void RenderFrames(const ModuleInfo& module, const SampleSource& audio, const Ren
   for (std::int64_t n = 0; n < frames; ++n) {
     while (next < frames && next - n < inFlight) {
       const auto index = static_cast<std::size_t>(next % inFlight);
-      feeder.Fill(clock.FrameEnd(next), &slots[index].frame);
+      feeder.Fill(clock.FrameEnd(next), &slots[index].hostFrame);
       slots[index].n = next;
       workers.Submit(index);
       ++next;

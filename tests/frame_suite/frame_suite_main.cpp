@@ -1,5 +1,5 @@
-// frame_suite: a host that renders the fixed suite of frames through a
-// module loaded as a player loads it, and writes every buffer to a dump.
+// frame_suite: renders the fixed suite of frames through a module loaded as
+// a player loads it, and writes every buffer to a dump.
 //
 //   frame_suite MODULE DUMP
 //
@@ -22,10 +22,10 @@ namespace {
 // One render call into a buffer that holds kUntouched everywhere before it;
 // the whole buffer goes into the dump, rows and the words beyond the width.
 std::int32_t RenderInto(DumpWriter* dump, const std::string& name, const ModuleInfo& module,
-                        const SuiteShape& shape, const HostFrame& frame) {
+                        const SuiteShape& shape, const HostFrame& hostFrame) {
   std::vector<std::uint32_t> buffer(shape.BufferWords(), kUntouched);
   const std::int32_t result =
-      module.render(buffer.data() + shape.FirstPixel(), shape.width, shape.height, shape.pitch, &frame);
+      module.render(buffer.data() + shape.FirstPixel(), shape.width, shape.height, shape.pitch, &hostFrame);
   dump->Words(name, buffer.data(), static_cast<std::uint32_t>(std::abs(shape.pitch)),
               static_cast<std::uint32_t>(shape.height));
   return result;
@@ -46,7 +46,7 @@ int Run(const std::string& modulePath, const std::string& dumpPath) {
   for (std::size_t i = 0; i <= std::strlen(module.name); ++i)
     results.push_back(static_cast<unsigned char>(module.name[i]));
   const std::vector<SuiteSignal> signals = SuiteSignals();
-  const HostFrame& silence = signals.front().frame;
+  const HostFrame& silence = signals.front().hostFrame;
   std::vector<std::uint32_t> scratch(64, kUntouched);
   for (ModuleStubFn stub : {module.stubA, module.stubB}) {
     results.push_back(static_cast<std::uint32_t>(stub()));
@@ -56,17 +56,17 @@ int Run(const std::string& modulePath, const std::string& dumpPath) {
   dump.Words("descriptor and stubs", results.data(), static_cast<std::uint32_t>(results.size()), 1);
   dump.Words("buffer passed to the stubs", scratch.data(), static_cast<std::uint32_t>(scratch.size()), 1);
 
-  // A host is expected never to render before init; the module must cope.
+  // A player is expected never to render before init; the module must cope.
   std::vector<std::uint32_t> renders;
   renders.push_back(static_cast<std::uint32_t>(
-      RenderInto(&dump, "before init: 320x240/320 chirp", module, {320, 240, 320}, signals.back().frame)));
+      RenderInto(&dump, "before init: 320x240/320 chirp", module, {320, 240, 320}, signals.back().hostFrame)));
 
   module.init();
   for (const SuiteShape& shape : SuiteShapes())
     for (const SuiteSignal& signal : signals)
       if (RendersSignal(shape, signal))
         renders.push_back(static_cast<std::uint32_t>(
-            RenderInto(&dump, shape.Name() + " " + signal.name, module, shape, signal.frame)));
+            RenderInto(&dump, shape.Name() + " " + signal.name, module, shape, signal.hostFrame)));
   dump.Words("render results", renders.data(), static_cast<std::uint32_t>(renders.size()), 1);
 
   if (!dump.Close()) {

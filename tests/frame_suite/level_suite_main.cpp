@@ -73,11 +73,11 @@ int Run(const std::string& dumpPath) {
   for (const SuiteSignal& signal : SuiteSignals()) {
     for (int channel = 0; channel < 2; ++channel) {
       for (int i = 0; i < kBandCount; ++i)
-        levels[i] = ResonatorLevel(signal.frame.samples[channel], BandCoefficients[i]);
+        levels[i] = ResonatorLevel(signal.hostFrame.samples[channel], BandCoefficients[i]);
       dump.Doubles("levels " + signal.name + (channel == 0 ? " upper" : " lower"), levels.data(),
                    kBandCount);
     }
-    const double meanAbs[2] = {MeanAbsLevel(signal.frame.samples[0]), MeanAbsLevel(signal.frame.samples[1])};
+    const double meanAbs[2] = {MeanAbsLevel(signal.hostFrame.samples[0]), MeanAbsLevel(signal.hostFrame.samples[1])};
     dump.Doubles("mean abs " + signal.name, meanAbs, 2);
   }
 

@@ -56,7 +56,7 @@ void FillNoise(std::int8_t* channel, std::uint32_t seed) {
 
 SuiteSignal Silent(const char* name) {
   SuiteSignal signal{name, HostFrame{}};
-  signal.frame.hostWord = 0xDEADBEEFu;  // the host's own; the module ignores it
+  signal.hostFrame.hostWord = 0xDEADBEEFu;  // the player's own; the module ignores it
   return signal;
 }
 
@@ -68,46 +68,46 @@ std::vector<SuiteSignal> SuiteSignals() {
 
   // Impulses: samples 0 and 510 are the first and last read, 511 never is.
   SuiteSignal first = Silent("impulses-0-510");
-  first.frame.samples[0][0] = 100;
-  first.frame.samples[1][510] = -100;
+  first.hostFrame.samples[0][0] = 100;
+  first.hostFrame.samples[1][510] = -100;
   signals.push_back(first);
   SuiteSignal last = Silent("impulses-255-511");
-  last.frame.samples[0][511] = 127;
-  last.frame.samples[1][255] = -128;
+  last.hostFrame.samples[0][511] = 127;
+  last.hostFrame.samples[1][255] = -128;
   signals.push_back(last);
 
   // The table spans about 0.0015 to 0.232 cycles per sample.
   SuiteSignal low = Silent("sines-low");
-  FillSines(low.frame.samples[0], {{0.002, 100.0, 0.0}});
-  FillSines(low.frame.samples[1], {{0.0045, 60.0, 0.25}, {0.008, 40.0, 0.1}});
+  FillSines(low.hostFrame.samples[0], {{0.002, 100.0, 0.0}});
+  FillSines(low.hostFrame.samples[1], {{0.0045, 60.0, 0.25}, {0.008, 40.0, 0.1}});
   signals.push_back(low);
   SuiteSignal middle = Silent("sines-middle");
-  FillSines(middle.frame.samples[0], {{0.018, 90.0, 0.0}, {0.04, 30.0, 0.5}});
-  FillSines(middle.frame.samples[1], {{1.0 / 6.0, 100.0, 0.125}});
+  FillSines(middle.hostFrame.samples[0], {{0.018, 90.0, 0.0}, {0.04, 30.0, 0.5}});
+  FillSines(middle.hostFrame.samples[1], {{1.0 / 6.0, 100.0, 0.125}});
   signals.push_back(middle);
   SuiteSignal high = Silent("sines-high");
-  FillSines(high.frame.samples[0], {{0.21, 110.0, 0.3}});
-  FillSines(high.frame.samples[1], {{0.232, 70.0, 0.0}, {0.12, 50.0, 0.7}});
+  FillSines(high.hostFrame.samples[0], {{0.21, 110.0, 0.3}});
+  FillSines(high.hostFrame.samples[1], {{0.232, 70.0, 0.0}, {0.12, 50.0, 0.7}});
   signals.push_back(high);
 
   SuiteSignal noise = Silent("noise-loud");
-  FillNoise(noise.frame.samples[0], 0x12345678u);
-  FillNoise(noise.frame.samples[1], 0x9E3779B9u);
+  FillNoise(noise.hostFrame.samples[0], 0x12345678u);
+  FillNoise(noise.hostFrame.samples[1], 0x9E3779B9u);
   signals.push_back(noise);
 
   // Full scale at the band of coefficient 1 and at a quarter of the rate:
   // levels far beyond the clamps at row 1 and row height - 2.
   SuiteSignal square = Silent("square-loud");
   for (int n = 0; n < kSamples; ++n) {
-    square.frame.samples[0][n] = n % 6 < 3 ? 127 : -128;
-    square.frame.samples[1][n] = n % 4 < 2 ? -128 : 127;
+    square.hostFrame.samples[0][n] = n % 6 < 3 ? 127 : -128;
+    square.hostFrame.samples[1][n] = n % 4 < 2 ? -128 : 127;
   }
   signals.push_back(square);
 
   SuiteSignal chirp = Silent("chirp");
   for (int n = 0; n < kSamples; ++n) {
-    chirp.frame.samples[0][n] = static_cast<std::int8_t>((n * n / 7) % 200 - 100);
-    chirp.frame.samples[1][n] = static_cast<std::int8_t>((n * n / 3) % 160 - 80);
+    chirp.hostFrame.samples[0][n] = static_cast<std::int8_t>((n * n / 7) % 200 - 100);
+    chirp.hostFrame.samples[1][n] = static_cast<std::int8_t>((n * n / 3) % 160 - 80);
   }
   signals.push_back(chirp);
   return signals;

@@ -15,7 +15,7 @@ namespace kelvane::frame_suite {
 
 struct SuiteSignal {
   std::string name;
-  HostFrame frame;
+  HostFrame hostFrame;
 };
 
 // Silence, impulses, sines in low, middle and high bands, loud noise, a loud

@@ -42,27 +42,27 @@ TEST(LightAndProject, LitColours) {
   } cases[] = {
       {"no lights: ambient factors 0.25", kFacing, kGrey64, 1, MakeScene({}), 0x321900},
       {"directional light: diffuse 0.95434, highlight 1/32768", kFacing, kGrey64, 1,
-       MakeScene({{{0, 1, -1}, kWhite, 1, DirectionalLight}}), 0xBE5F00},
+       MakeScene({{{0, 1, -1}, kWhite, 1, light_type::kDirectional}}), 0xBE5F00},
       {"point light at distance 5: diffuse 1.046875, highlight 0.8^10", kFacing, kGrey64, 1,
-       MakeScene({{{0, 3, -4}, kWhite, 5, PointLight}}), 0xEC841B},
+       MakeScene({{{0, 3, -4}, kWhite, 5, light_type::kPoint}}), 0xEC841B},
       {"white ambient at 2: red bounded to 255, green cut from 199.22", kFacing, kWhite, 2,
        MakeScene({}), 0xFFC700},
       {"top bytes of every colour ignored", {{0, 0, 0}, {0, 0, -1}, 0x7FC86400}, 0xAB404040, 1,
-       MakeScene({{{0, 3, -4}, 0xFFFFFFFF, 5, PointLight}}), 0xEC841B},
+       MakeScene({{{0, 3, -4}, 0xFFFFFFFF, 5, light_type::kPoint}}), 0xEC841B},
       {"zero normal: ambient alone", {{0, 0, 0}, {0, 0, 0}, 0x00C86400}, kGrey64, 1,
-       MakeScene({{{0, 1, -1}, kWhite, 1, DirectionalLight}, {{0, 3, -4}, kWhite, 5, PointLight}}),
+       MakeScene({{{0, 1, -1}, kWhite, 1, light_type::kDirectional}, {{0, 3, -4}, kWhite, 5, light_type::kPoint}}),
        0x321900},
       {"lights behind the surface: no diffuse term, no highlight", kFacing, kGrey64, 1,
-       MakeScene({{{0, 0, 1}, kWhite, 1, DirectionalLight}, {{0, 0, 3}, kWhite, 5, PointLight}}),
+       MakeScene({{{0, 0, 1}, kWhite, 1, light_type::kDirectional}, {{0, 0, 3}, kWhite, 5, light_type::kPoint}}),
        0x321900},
       // Black vertex: only highlights show, each channel of the light's own.
       {"directional highlight: 0.9^30 times the intensity 2",
        {{0, 0, 0}, {0, 0, -1}, 0}, 0, 1,
-       MakeScene({{{0, std::sqrt(0.19), -0.9}, 0x00FF8040, 2, DirectionalLight}}),
+       MakeScene({{{0, std::sqrt(0.19), -0.9}, 0x00FF8040, 2, light_type::kDirectional}}),
        (21 << 16) | (10 << 8) | 5},
       {"point highlight: 0.9^(2 x 10 / 4), not scaled by the intensity",
        {{0, 0, 0}, {0, 0, -1}, 0}, 0, 1,
-       MakeScene({{{0, 2 * std::sqrt(0.19), -1.8}, 0x00FF8040, 4, PointLight}}),
+       MakeScene({{{0, 2 * std::sqrt(0.19), -1.8}, 0x00FF8040, 4, light_type::kPoint}}),
        (150 << 16) | (75 << 8) | 37},
   };
   for (const auto& c : cases) {
@@ -79,7 +79,7 @@ TEST(LightAndProject, HighlightOfALightBehindTheSurface) {
   // sits at d = (1, 0, 0.1) from the vertex: diffuse cosine -0.0995, highlight
   // cosine 0.356 raised to 1.005 x 10 / 100.
   const ModelVertex vertex{{2, 0, 0}, {0, 0, -1}, 0x00C86400};
-  const Scene lit = MakeScene({{{3, 0, 0.1}, kWhite, 100, PointLight}});
+  const Scene lit = MakeScene({{{3, 0, 0.1}, kWhite, 100, light_type::kPoint}});
   const ScreenVertex v = LightOne(vertex, kGrey64, 1, lit);
   const double highlight = std::pow(1.6 / std::sqrt(20.0 * 1.01), std::sqrt(1.01) * 10 / 100);
   const int extra = static_cast<int>(255 * highlight);
@@ -89,8 +89,8 @@ TEST(LightAndProject, HighlightOfALightBehindTheSurface) {
 }
 
 TEST(LightAndProject, ScalingTheNormalLeavesTheColour) {
-  const Scene scene = MakeScene({{{0, 1, -1}, 0x00FF8040, 1.5, DirectionalLight},
-                                 {{1, 3, -4}, 0x0040FF80, 3, PointLight}});
+  const Scene scene = MakeScene({{{0, 1, -1}, 0x00FF8040, 1.5, light_type::kDirectional},
+                                 {{1, 3, -4}, 0x0040FF80, 3, light_type::kPoint}});
   const ModelVertex vertex{{0.5, -0.25, 0.5}, {0.2, 0.4, -1}, 0x00C86464};
   const Colour reference = LightOne(vertex, kGrey64, 1, scene).colour;
   for (double factor : {0.01, 3.0, 1000.0}) {

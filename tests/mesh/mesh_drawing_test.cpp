@@ -44,7 +44,7 @@ std::vector<std::pair<int, int>> Written(const GuardedSurface& s, std::uint32_t 
   return written;
 }
 
-// A MeshLine from a vertex to itself is DrawLine's single pixel, which shows
+// A mesh_element::kLine from a vertex to itself is DrawLine's single pixel, which shows
 // where the vertex lands.
 TEST(DrawMesh, MapsViewUnitsToPixelsByHalfTheWidth) {
   const struct {
@@ -62,7 +62,7 @@ TEST(DrawMesh, MapsViewUnitsToPixelsByHalfTheWidth) {
   };
   for (const auto& c : cases) {
     GuardedSurface s(c.width, c.height, 0);
-    Draw({Shown(c.x, c.y, kRed)}, {{0, 0, MeshLine}}, &s);
+    Draw({Shown(c.x, c.y, kRed)}, {{0, 0, mesh_element::kLine}}, &s);
     const auto written = Written(s, 0);
     if (!c.drawn) {
       EXPECT_TRUE(written.empty()) << c.x << ", " << c.y;
@@ -77,8 +77,8 @@ TEST(DrawMesh, MapsViewUnitsToPixelsByHalfTheWidth) {
 
 TEST(DrawMesh, AntialiasedLinesKeepTheRealPosition) {
   GuardedSurface mesh(640, 480, 0), direct(640, 480, 0);
-  Draw({Shown(-0.001, -0.25, kRed), Shown(-0.001, 0.25, kBlue)}, {{0, 1, MeshLineAA}}, &mesh);
-  DrawLineAA(319.68, 160, 319.68, 320, 10, kRed, kBlue, 256, direct.get());
+  Draw({Shown(-0.001, -0.25, kRed), Shown(-0.001, 0.25, kBlue)}, {{0, 1, mesh_element::kLineAA}}, &mesh);
+  DrawLineAA(319.68, 160, 319.68, 320, line_blend::kMaxChannels, kRed, kBlue, 256, direct.get());
   EXPECT_EQ(Difference(mesh, direct), "");
   // Not truncated to column 319: column 320, 0.32 away, is the brighter.
   EXPECT_GT(mesh.at(320, 200) & 0xFF0000, mesh.at(319, 200) & 0xFF0000);
@@ -88,7 +88,7 @@ TEST(DrawMesh, AntialiasedLinesKeepTheRealPosition) {
 TEST(DrawMesh, LinesRunFromTheFirstVertexColourToTheSecond) {
   // (-0.5, 0) and (0.5, 0) land on pixels (160, 240) and (480, 240).
   const std::vector<ScreenVertex> vertices = {Shown(-0.5, 0, kRed), Shown(0.5, 0, kBlue)};
-  for (std::int32_t kind : {MeshLine, MeshLineAA}) {
+  for (std::int32_t kind : {mesh_element::kLine, mesh_element::kLineAA}) {
     GuardedSurface s(640, 480, 0);
     Draw(vertices, {{0, 1, kind}}, &s);
     EXPECT_EQ(s.at(160, 240), 0xFFFF0000u) << kind;
@@ -108,7 +108,7 @@ TEST(DrawMesh, SmallMeshEqualsItsPrimitivesCalledDirectly) {
       Shown(0.8125, 0.0625, 0x808000),      // (58, 26)
   };
   const std::vector<MeshElement> elements = {
-      {0, 1, 2}, {3, 0, 2}, {1, 4, MeshLine}, {3, 4, MeshLineAA}, {4, 2, 1}, {2, 3, MeshLine},
+      {0, 1, 2}, {3, 0, 2}, {1, 4, mesh_element::kLine}, {3, 4, mesh_element::kLineAA}, {4, 2, 1}, {2, 3, mesh_element::kLine},
   };
   GuardedSurface mesh(64, 48, kBackground), direct(64, 48, kBackground);
   Draw(vertices, elements, &mesh);
@@ -116,7 +116,7 @@ TEST(DrawMesh, SmallMeshEqualsItsPrimitivesCalledDirectly) {
   FillTriangle(16, 16, 48, 8, 40, 40, kRed, kGreen, kBlue, d);
   FillTriangle(9, 36, 16, 16, 40, 40, 0xFFFFFF, kRed, kBlue, d);
   DrawLine(48, 8, 58, 26, 0x808000, kGreen, d);
-  DrawLineAA(9.5, 36.5, 58, 26, 10, 0xFFFFFF, 0x808000, 256, d);
+  DrawLineAA(9.5, 36.5, 58, 26, line_blend::kMaxChannels, 0xFFFFFF, 0x808000, 256, d);
   FillTriangle(58, 26, 40, 40, 48, 8, 0x808000, kBlue, kGreen, d);
   DrawLine(40, 40, 9, 36, 0xFFFFFF, kBlue, d);
   EXPECT_EQ(Difference(mesh, direct), "");
@@ -131,15 +131,15 @@ TEST(DrawMesh, ElementsNamingAHiddenVertexAreSkipped) {
     std::vector<ScreenVertex> vertices = {Shown(-0.5, -0.25, kRed), Shown(0.5, -0.5, kGreen),
                                           Shown(0.25, 0.5, kBlue), {0, 0, hidden, 0xFFFFFF}};
     const std::vector<MeshElement> elements = {
-        {0, 1, 2},         {3, 0, 1}, {0, 3, 1}, {0, 1, 3},         {3, 2, MeshLine},
-        {2, 3, MeshLineAA}, {0, 2, MeshLine},    {1, 2, MeshLineAA},
+        {0, 1, 2},         {3, 0, 1}, {0, 3, 1}, {0, 1, 3},         {3, 2, mesh_element::kLine},
+        {2, 3, mesh_element::kLineAA}, {0, 2, mesh_element::kLine},    {1, 2, mesh_element::kLineAA},
     };
     GuardedSurface mesh(64, 48, kBackground), direct(64, 48, kBackground);
     Draw(vertices, elements, &mesh);
     const Surface* d = direct.get();
     FillTriangle(16, 16, 48, 8, 40, 40, kRed, kGreen, kBlue, d);
     DrawLine(16, 16, 40, 40, kBlue, kRed, d);
-    DrawLineAA(48, 8, 40, 40, 10, kGreen, kBlue, 256, d);
+    DrawLineAA(48, 8, 40, 40, line_blend::kMaxChannels, kGreen, kBlue, 256, d);
     EXPECT_EQ(Difference(mesh, direct), "") << "hidden " << hidden;
   }
 }
@@ -165,7 +165,7 @@ TEST(DrawMesh, PositionsBeyondIntegersSkipTheirElements) {
                                                 Shown(0.25, 0.5, kBlue), Shown(bad, 0, kRed),
                                                 Shown(0, bad, kRed)};
     const std::vector<MeshElement> elements = {
-        {3, 0, 1}, {0, 4, 1}, {0, 1, 3}, {3, 2, MeshLine}, {2, 4, MeshLine}, {0, 1, 2},
+        {3, 0, 1}, {0, 4, 1}, {0, 1, 3}, {3, 2, mesh_element::kLine}, {2, 4, mesh_element::kLine}, {0, 1, 2},
     };
     GuardedSurface mesh(64, 48, kBackground), direct(64, 48, kBackground);
     Draw(vertices, elements, &mesh);

@@ -1,4 +1,4 @@
-// Audio files as the host reads them: every format and rate comes out as
+// Audio files as the program reads them: every format and rate comes out as
 // stereo at 44,100 Hz with its pitch, length and channels kept; streams
 // opened anywhere match the stream read from the start; bad files are
 // refused with a reason.

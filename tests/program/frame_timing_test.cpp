@@ -10,7 +10,7 @@
 
 #include "frames/frame_clock.h"
 #include "frames/frame_feeder.h"
-#include "frames/host_frame.h"
+#include "frames/host_frame_samples.h"
 
 namespace kelvane::program {
 namespace {
@@ -55,17 +55,17 @@ TEST(FrameFeeder, FrameNCarriesThe512SamplesEndingAtNOverFps) {
       const FrameClock clock{start, fps};
       FrameFeeder feeder(source, clock.FrameEnd(0));
       const std::int64_t frames = FrameCount(source.length() - start, fps) + 2;  // two past the end
-      auto frame = std::make_unique<HostFrame>();
+      auto hostFrame = std::make_unique<HostFrame>();
       for (std::int64_t n = 0; n < frames; ++n) {
-        frame->hostWord = 0xFFFFFFFF;
-        feeder.Fill(clock.FrameEnd(n), frame.get());
+        hostFrame->hostWord = 0xFFFFFFFF;
+        feeder.Fill(clock.FrameEnd(n), hostFrame.get());
         ASSERT_EQ(clock.FrameEnd(n), start + n * kSampleRate / fps);
-        ASSERT_EQ(frame->hostWord, 0u);
+        ASSERT_EQ(hostFrame->hostWord, 0u);
         for (int j = 0; j < 512; ++j) {
           const std::int64_t i = clock.FrameEnd(n) - 512 + j;
           const bool sounding = i >= 0 && i < source.length();
-          ASSERT_EQ(frame->samples[0][j], sounding ? LeftAt(i) : 0) << fps << " fps, frame " << n << ", sample " << j;
-          ASSERT_EQ(frame->samples[1][j], sounding ? RightAt(i) : 0) << fps << " fps, frame " << n << ", sample " << j;
+          ASSERT_EQ(hostFrame->samples[0][j], sounding ? LeftAt(i) : 0) << fps << " fps, frame " << n << ", sample " << j;
+          ASSERT_EQ(hostFrame->samples[1][j], sounding ? RightAt(i) : 0) << fps << " fps, frame " << n << ", sample " << j;
         }
       }
     }
@@ -75,12 +75,12 @@ TEST(FrameFeeder, FrameNCarriesThe512SamplesEndingAtNOverFps) {
 TEST(FrameFeeder, GoingBackReadsTheEarlierSamples) {
   const CountingSource source(kSampleRate);
   FrameFeeder feeder(source, 30000);
-  auto frame = std::make_unique<HostFrame>();
+  auto hostFrame = std::make_unique<HostFrame>();
   for (const std::int64_t end : {30000, 40000, 1000, 20000, 300}) {
-    feeder.Fill(end, frame.get());
+    feeder.Fill(end, hostFrame.get());
     for (int j = 0; j < 512; ++j) {
       const std::int64_t i = end - 512 + j;
-      ASSERT_EQ(frame->samples[0][j], i >= 0 ? LeftAt(i) : 0) << "end " << end << ", sample " << j;
+      ASSERT_EQ(hostFrame->samples[0][j], i >= 0 ? LeftAt(i) : 0) << "end " << end << ", sample " << j;
     }
   }
 }

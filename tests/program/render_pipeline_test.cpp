@@ -62,11 +62,11 @@ TEST_F(RenderPipeline, EveryFrameIsDrawnFromItsOwnSamplesInOrderWhateverTheWorke
   // Each frame on its own, one call at a time.
   std::vector<std::vector<std::uint32_t>> expected;
   FrameFeeder feeder(demo, clock.FrameEnd(0));
-  auto frame = std::make_unique<HostFrame>();
+  auto hostFrame = std::make_unique<HostFrame>();
   for (std::int64_t n = 0; n < frames; ++n) {
-    feeder.Fill(clock.FrameEnd(n), frame.get());
+    feeder.Fill(clock.FrameEnd(n), hostFrame.get());
     expected.emplace_back(static_cast<std::size_t>(settings.width) * settings.height);
-    module().render(expected.back().data(), settings.width, settings.height, settings.width, frame.get());
+    module().render(expected.back().data(), settings.width, settings.height, settings.width, hostFrame.get());
   }
   ASSERT_NE(expected[10], expected[11]) << "the demo must change from frame to frame for this test to tell";
 

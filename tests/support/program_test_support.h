@@ -1,4 +1,4 @@
-// What the host's tests share: a scratch folder, audio files made on the
+// What the program's tests share: a scratch folder, audio files made on the
 // spot with libsndfile, PNG pictures read back, and running a program.
 #pragma once
 

@@ -64,7 +64,8 @@ void Backdrop(const Surface* s, Colour top, Colour bottom) {
 }
 
 void PointModes(const Surface* s) {
-  const std::int32_t modes[] = {0, 1, 5, 10};
+  const std::int32_t modes[] = {line_blend::kAddWithSpill, line_blend::kMix, line_blend::kMixAlso,
+                                line_blend::kMaxChannels};
   const int w = s->width / 4;
   for (int m = 0; m < 4; ++m) {
     const Surface cell = View(*s, m * w + 1, 0, w - 2, s->height - 18);
@@ -81,7 +82,8 @@ void PointModes(const Surface* s) {
 }
 
 void LineAAModes(const Surface* s) {
-  const std::int32_t modes[] = {0, 1, 5, 10};
+  const std::int32_t modes[] = {line_blend::kAddWithSpill, line_blend::kMix, line_blend::kMixAlso,
+                                line_blend::kMaxChannels};
   const int w = s->width / 4;
   for (int m = 0; m < 4; ++m) {
     const Surface cell = View(*s, m * w + 1, 0, w - 2, s->height - 18);
@@ -145,8 +147,9 @@ void Circles(const Surface* s) {
 }
 
 void GlowModes(const Surface* s) {
-  // Mode 1 keeps only what overflows, so it shows on the bright backdrop.
-  const std::int32_t modes[] = {0, 5, 1, 20};
+  // Keeping only what overflows shows on the bright backdrop.
+  const std::int32_t modes[] = {glow_blend::kAddWithSpill, glow_blend::kMix, glow_blend::kKeepOverflow,
+                                glow_blend::kAddSaturating};
   const int w = s->width / 2, h = s->height / 2;
   for (int m = 0; m < 4; ++m) {
     const int ox = (m % 2) * w, oy = (m / 2) * h;
@@ -159,7 +162,7 @@ void GlowModes(const Surface* s) {
     for (int c = 0; c < 3; ++c) {
       const double a = -kPi / 2 + c * 2 * kPi / 3;
       DrawGlowDisc(cell.width / 2.0 + std::cos(a) * 20, cell.height / 2.0 + std::sin(a) * 17, 40,
-                   modes[m], colours[c], modes[m] == 20 ? 110 : 256, &cell);
+                   modes[m], colours[c], modes[m] == glow_blend::kAddSaturating ? 110 : 256, &cell);
     }
     Caption(Numbered("MODE ", modes[m]), ox + w / 2, oy + h - 12, s);
   }
@@ -190,7 +193,7 @@ void Sprites(const Surface* s) {
   constexpr int size = 72;
   std::vector<std::uint32_t> words(size * size, 0);
   const Surface sprite{words.data(), size, size, size};
-  DrawGlowDisc(size / 2.0, size / 2.0, 30, 5, 0x00FFFFFF, 256, &sprite);
+  DrawGlowDisc(size / 2.0, size / 2.0, 30, glow_blend::kMix, 0x00FFFFFF, 256, &sprite);
   DrawCircleAA(size / 2.0, size / 2.0, 33, 0x00101010, 256, &sprite);
   DrawDigits("8", size / 2 - 6, size / 2 - 16, 4, 0x00203040, &sprite);
   const std::int32_t weights[] = {64, 128, 256};
@@ -215,15 +218,16 @@ void Fills(const Surface* s) {
 
 void Together(const Surface* s) {
   Backdrop(s, 0x101830, 0x402838);
-  DrawGlowDisc(205, 70, 60, 0, 0x00FF9040, 200, s);
+  DrawGlowDisc(205, 70, 60, glow_blend::kAddWithSpill, 0x00FF9040, 200, s);
   DrawCircleAA(205, 70, 22, 0x00FFE0A0, 256, s);
   FillTriangle(-20, 230, 90, 110, 190, 230, 0x203050, 0x8090C0, 0x203050, s);
   FillTriangle(100, 230, 210, 130, 320, 230, 0x302040, 0xA080B0, 0x302040, s);
   for (int k = 0; k < 6; ++k) {
     const double a = k * kPi / 3, b = (k + 1) * kPi / 3;
     DrawLineAA(70 + std::cos(a) * 40, 60 + std::sin(a) * 40, 70 + std::cos(b) * 40,
-               60 + std::sin(b) * 40, 10, Hue(k / 6.0), Hue((k + 1) / 6.0), 256, s);
-    DrawLineAA(70, 60, 70 + std::cos(a) * 40, 60 + std::sin(a) * 40, 10, 0x00FFFFFF, Hue(k / 6.0), 256, s);
+               60 + std::sin(b) * 40, line_blend::kMaxChannels, Hue(k / 6.0), Hue((k + 1) / 6.0), 256, s);
+    DrawLineAA(70, 60, 70 + std::cos(a) * 40, 60 + std::sin(a) * 40, line_blend::kMaxChannels, 0x00FFFFFF,
+               Hue(k / 6.0), 256, s);
   }
   DrawDigits("1024", 200, 200, 3, 0x00FFFFFF, s);
 }

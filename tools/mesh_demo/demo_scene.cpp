@@ -18,8 +18,8 @@ std::vector<MeshElement> DemoElements(const Torus& torus) {
 
 Scene DemoScene() {
   Scene scene{};
-  scene.lights[0] = {{-2.5, -2.0, -3.0}, 0x00FFE0B0, 3.0, PointLight};
-  scene.lights[1] = {{1.0, -0.6, -0.8}, 0x0080A0FF, 0.6, DirectionalLight};
+  scene.lights[0] = {{-2.5, -2.0, -3.0}, 0x00FFE0B0, 3.0, light_type::kPoint};
+  scene.lights[1] = {{1.0, -0.6, -0.8}, 0x0080A0FF, 0.6, light_type::kDirectional};
   scene.lightCount = 2;
   scene.viewDistance = 5.0;
   scene.viewScale = 2.3;

@@ -5,7 +5,7 @@
 namespace kelvane::mesh_demo {
 namespace {
 
-bool IsLine(const MeshElement& e) { return e.third == MeshLine || e.third == MeshLineAA; }
+bool IsLine(const MeshElement& e) { return e.third == mesh_element::kLine || e.third == mesh_element::kLineAA; }
 
 struct Keyed {
   double depth;

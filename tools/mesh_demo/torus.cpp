@@ -45,8 +45,8 @@ Torus BuildTorus(int ringSegments, int tubeSegments, double tubeRadius) {
                          d = index(i, j + 1);
       torus.triangles.push_back({a, b, c});
       torus.triangles.push_back({a, c, d});
-      torus.edges.push_back({a, b, MeshLineAA});
-      torus.edges.push_back({a, d, MeshLineAA});
+      torus.edges.push_back({a, b, mesh_element::kLineAA});
+      torus.edges.push_back({a, d, mesh_element::kLineAA});
     }
   return torus;
 }

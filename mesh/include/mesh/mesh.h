@@ -31,17 +31,19 @@ struct ModelVertex {
   Colour colour;   // 0x00RRGGBB; the top byte is ignored
 };
 
-// Light types.
-inline constexpr std::int32_t PointLight = 0;
-inline constexpr std::int32_t DirectionalLight = 1;
+// Values of Light::type.
+namespace light_type {
+inline constexpr std::int32_t kPoint = 0;        // shines from a point in the scene
+inline constexpr std::int32_t kDirectional = 1;  // shines along one direction everywhere
+}  // namespace light_type
 
 struct Light {
-  // A PointLight's point in model space, or, for a DirectionalLight, a vector
-  // from the scene towards the light.
+  // A point light's point in model space, or, for a directional light, a
+  // vector from the scene towards the light.
   Vector3 position;
   Colour colour;     // the top byte is ignored
   double intensity;  // greater than 0
-  std::int32_t type;  // PointLight or DirectionalLight; any other type adds nothing
+  std::int32_t type;  // a light_type; any other type adds nothing
 };
 
 inline constexpr std::int32_t kMaxLights = 10;
@@ -63,15 +65,18 @@ struct ScreenVertex {
   Colour colour;        // the lit colour; top byte 0
 };
 
-// Values of MeshElement::third besides a corner index.
-inline constexpr std::int32_t MeshLine = -1;    // a gradient line, first to second
-inline constexpr std::int32_t MeshLineAA = -2;  // an antialiased line, first to second
+// Values of MeshElement::third that make the element a line; any value of 0
+// or more is the third corner of a filled triangle.
+namespace mesh_element {
+inline constexpr std::int32_t kLine = -1;    // a gradient line, first to second
+inline constexpr std::int32_t kLineAA = -2;  // an antialiased line, first to second
+}  // namespace mesh_element
 
 // Indices into the ScreenVertex array; DrawMesh trusts them.
 struct MeshElement {
   std::int32_t first;
   std::int32_t second;
-  std::int32_t third;  // MeshLine, MeshLineAA, or the third corner of a filled triangle
+  std::int32_t third;  // a mesh_element line kind, or the third corner of a filled triangle
 };
 
 // --- Vector measures and rotation (angles in radians) ---------------------------
@@ -97,11 +102,11 @@ void LightAndProject(ScreenVertex* out, const ModelVertex* in, std::int32_t coun
 
 // --- Drawing --------------------------------------------------------------------
 
-// Draws count elements in array order: MeshLine with DrawLine, MeshLineAA with
-// DrawLineAA in blend mode 10, triangles with FillTriangle. An element with a
-// hidden vertex is skipped, as is a MeshLine or triangle whose pixel position
-// is not a number or does not fit a 32-bit integer (a MeshLineAA passes its
-// real positions on, and DrawLineAA refuses what is not a number).
+// Draws count elements in array order: kLine with DrawLine, kLineAA with
+// DrawLineAA in line_blend::kMaxChannels, triangles with FillTriangle. An
+// element with a hidden vertex is skipped, as is a kLine or triangle whose
+// pixel position is not a number or does not fit a 32-bit integer (a kLineAA
+// passes its real positions on, and DrawLineAA refuses what is not a number).
 void DrawMesh(const ScreenVertex* vertices, const MeshElement* elements, std::int32_t count,
               const Surface* surface);
 

@@ -3,15 +3,8 @@
 // Every primitive takes the target Surface last, clips to it (or skips what
 // lies off it) without notice, and writes only pixels with 0 <= x < width and
 // 0 <= y < height. Colour words are 0x00RRGGBB; pixels written through a blend
-// operation carry 0xFF in their top byte.
-//
-// Blend-mode codes of the antialiased point and line:
-//   0 AddWithSpill(pixel, colour, w)        1, 5 MixColours(colour, pixel, w)
-//   10 MaxChannels(pixel, MixColours(colour, 0, w))
-// and of the glow disc:
-//   0 AddWithSpill(pixel, colour, v)        1 AddKeepOverflow(MixColours(colour, 0, v), pixel)
-//   5 MixColours(colour, pixel, v)          20 AddSaturating(MixColours(colour, 0, weight), pixel)
-// Any other code draws nothing.
+// operation carry 0xFF in their top byte. A primitive that blends takes a
+// mode of its family (line_blend, glow_blend); any other code draws nothing.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +27,28 @@ struct Surface {
 inline std::uint32_t* PixelAddress(const Surface* surface, std::int32_t x, std::int32_t y) {
   return surface->pixels + (static_cast<std::ptrdiff_t>(surface->pitch) * y + x);
 }
+
+// --- Blend modes -------------------------------------------------------------
+// Each family numbers its own modes: code 1 mixes a line's splat but keeps a
+// glow disc's overflow, so a mode is named by its family.
+
+// How a splat of the antialiased point and line (and so of the ring) meets
+// the pixel under it, with w its weight at that pixel.
+namespace line_blend {
+inline constexpr std::int32_t kAddWithSpill = 0;  // AddWithSpill(pixel, colour, w)
+inline constexpr std::int32_t kMix = 1;           // MixColours(colour, pixel, w)
+inline constexpr std::int32_t kMixAlso = 5;       // draws as kMix
+inline constexpr std::int32_t kMaxChannels = 10;  // MaxChannels(pixel, MixColours(colour, 0, w))
+}  // namespace line_blend
+
+// How the glow disc meets each pixel, with v its strength there.
+namespace glow_blend {
+inline constexpr std::int32_t kAddWithSpill = 0;   // AddWithSpill(pixel, colour, v)
+inline constexpr std::int32_t kKeepOverflow = 1;   // AddKeepOverflow(MixColours(colour, 0, v), pixel)
+inline constexpr std::int32_t kMix = 5;            // MixColours(colour, pixel, v)
+inline constexpr std::int32_t kAddSaturating = 20; // AddSaturating(MixColours(colour, 0, weight), pixel):
+                                                   // flat, without fall-off
+}  // namespace glow_blend
 
 // --- Antialiased primitives (real-valued positions, pixel centres at integers)
 
@@ -70,12 +85,12 @@ void FillColumnTrapezoid(std::int32_t x0, std::int32_t yA0, std::int32_t yB0, st
 
 // --- Circles ----------------------------------------------------------------
 
-// An antialiased ring of splats about one pixel apart, in blend mode 5. A
+// An antialiased ring of splats about one pixel apart, in line_blend::kMixAlso. A
 // negative or undefined radius draws nothing; -0.0 counts as 0.
 void DrawCircleAA(double cx, double cy, double radius, Colour colour, std::int32_t weight,
                   const Surface* surface);
 // A disc whose strength falls linearly from weight at the centre to 0 at the
-// radius (mode 20: flat, without fall-off); never touches the last column or
+// radius (glow_blend::kAddSaturating: flat); never touches the last column or
 // row. An undefined or infinite centre, or a radius not above 0, draws nothing.
 void DrawGlowDisc(double cx, double cy, double radius, std::int32_t mode, Colour colour,
                   std::int32_t weight, const Surface* surface);

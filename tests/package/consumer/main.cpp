@@ -35,7 +35,7 @@ bool MeshDraws() {
 
   std::uint32_t pixels[16 * 8] = {};
   const kelvane::Surface surface{pixels, 16, 8, 16};
-  const kelvane::MeshElement element{0, 0, kelvane::MeshLine};
+  const kelvane::MeshElement element{0, 0, kelvane::mesh_element::kLine};
   kelvane::DrawMesh(&screen, &element, 1, &surface);
   int written = 0;
   for (std::uint32_t p : pixels) written += p != 0;

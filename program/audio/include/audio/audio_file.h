@@ -25,7 +25,7 @@ class AudioFile : public SampleSource {
  private:
   std::string path_;
   int rate_ = 0;
-  std::int64_t fileFrames_ = 0;
+  std::int64_t fileSamples_ = 0;
   std::int64_t length_ = 0;
 };
 

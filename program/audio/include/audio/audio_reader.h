@@ -14,20 +14,20 @@ namespace kelvane::program {
 
 class AudioReader {
  public:
-  // Opens path; throws Error saying why a file cannot be played. knownFrames
+  // Opens path; throws Error saying why a file cannot be played. knownSamples
   // (from an earlier reader of the same file) spares counting a file whose
   // header does not give its length.
-  explicit AudioReader(const std::string& path, std::int64_t knownFrames = -1);
+  explicit AudioReader(const std::string& path, std::int64_t knownSamples = -1);
   ~AudioReader();
   AudioReader(const AudioReader&) = delete;
   AudioReader& operator=(const AudioReader&) = delete;
 
   int rate() const { return rate_; }
-  std::int64_t frames() const { return frames_; }
+  std::int64_t samples() const { return samples_; }
 
-  // Moves to frame `frame` (0 <= frame <= frames()).
-  void Seek(std::int64_t frame);
-  // Reads up to count frames as interleaved stereo; 0 at the end.
+  // Moves to sample `sample` (0 <= sample <= samples()).
+  void Seek(std::int64_t sample);
+  // Reads up to count samples as interleaved stereo; 0 at the end.
   std::size_t Read(float* stereo, std::size_t count);
 
  private:
@@ -41,7 +41,7 @@ class AudioReader {
   int rate_ = 0;
   int channels_ = 0;
   int format_ = 0;
-  std::int64_t frames_ = 0;
+  std::int64_t samples_ = 0;
   // Where the header's count is an estimate (MP3 without an index), an early
   // end is the end of the audio, not damage.
   bool exactLength_ = true;

@@ -1,4 +1,4 @@
-// Stereo audio at the module's rate, as the host feeds it: a source knows
+// Stereo audio at the module's rate, as the program feeds it: a source knows
 // its length and opens streams that read it in order from any position.
 #pragma once
 
@@ -14,7 +14,7 @@ namespace kelvane::program {
 class SampleStream {
  public:
   virtual ~SampleStream() = default;
-  // Reads the next count frames as interleaved stereo (left, right); fewer
+  // Reads the next count samples as interleaved stereo (left, right); fewer
   // only when the end of the source is reached, 0 after it. Positions before
   // the start read as silence. Throws Error when the audio cannot be decoded.
   virtual std::size_t Read(float* stereo, std::size_t count) = 0;
@@ -23,9 +23,9 @@ class SampleStream {
 class SampleSource {
  public:
   virtual ~SampleSource() = default;
-  // Frames at kSampleRate.
+  // Samples at kSampleRate.
   virtual std::int64_t length() const = 0;
-  // A stream whose first frame is frame `first` (negative: silence first).
+  // A stream whose first sample is sample `first` (negative: silence first).
   // Each stream is independent of the others.
   virtual std::unique_ptr<SampleStream> Open(std::int64_t first) const = 0;
 };

@@ -16,10 +16,10 @@ class FrameFeeder {
   // firstEnd: the end sample of the first frame that will be asked for.
   FrameFeeder(const SampleSource& source, std::int64_t firstEnd);
 
-  // Fills frame with the 512 samples of each channel before sample `end`;
+  // Fills hostFrame with the 512 samples of each channel before sample `end`;
   // silence before the start and after the end of the source. Cheapest when
   // end never decreases; going back reopens the stream.
-  void Fill(std::int64_t end, HostFrame* frame);
+  void Fill(std::int64_t end, HostFrame* hostFrame);
 
  private:
   void Skip(std::int64_t count);

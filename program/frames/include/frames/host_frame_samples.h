@@ -1,4 +1,4 @@
-// The samples of a HostFrame, as the module receives them.
+// The samples of a HostFrame: how many, and each as the module receives it.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 namespace kelvane::program {
 
-inline constexpr int kFrameSamples = 512;
+inline constexpr int kHostFrameSamples = 512;
 
 // A sample of full scale -1..1 as a signed 8-bit value: scaled to
 // -128..127, rounded and clamped; not a number counts as silence.

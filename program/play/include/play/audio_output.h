@@ -16,12 +16,12 @@ class AudioOutput {
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
-  // Frames the device takes at a time.
-  int bufferFrames() const { return bufferFrames_; }
-  void Queue(const float* stereo, std::size_t frames);
-  // Frames waiting in the queue.
+  // Samples the device takes at a time.
+  int bufferSamples() const { return bufferSamples_; }
+  void Queue(const float* stereo, std::size_t samples);
+  // Samples waiting in the queue.
   std::int64_t Queued() const;
-  // Frames the device has taken since it opened or was last cleared.
+  // Samples the device has taken since it opened or was last cleared.
   std::int64_t Taken() const { return queuedTotal_ - Queued(); }
   // Drops what is queued and counts from 0 again.
   void Clear();
@@ -29,7 +29,7 @@ class AudioOutput {
 
  private:
   std::uint32_t device_ = 0;
-  int bufferFrames_ = 0;
+  int bufferSamples_ = 0;
   std::int64_t queuedTotal_ = 0;
 };
 

@@ -10,20 +10,20 @@ namespace kelvane::program {
 
 class PlaybackClock {
  public:
-  // rate: frames per second; bufferFrames: what the device holds and hands
+  // rate: samples per second; bufferSamples: what the device holds and hands
   // over at a time.
-  PlaybackClock(int rate, int bufferFrames) : rate_(rate), buffer_(bufferFrames) {}
+  PlaybackClock(int rate, int bufferSamples) : rate_(rate), buffer_(bufferSamples) {}
 
-  // Playback starts (or restarts, after a seek) at frame `start`, nothing
+  // Playback starts (or restarts, after a seek) at sample `start`, nothing
   // taken yet, at time `now` in seconds.
   void Restart(std::int64_t start, double now);
-  // The device has taken `taken` frames since the restart, seen at `now`.
+  // The device has taken `taken` samples since the restart, seen at `now`.
   void Observe(std::int64_t taken, double now);
   void Pause(double now);
   void Resume(double now);
   bool paused() const { return paused_; }
 
-  // The frame heard at `now`.
+  // The sample heard at `now`.
   std::int64_t Position(double now) const;
 
  private:
@@ -35,7 +35,7 @@ class PlaybackClock {
   std::int64_t start_ = 0;
   std::int64_t taken_ = 0;  // at the last change
   double since_ = 0.0;      // when the last change was seen
-  std::int64_t lead_ = 0;   // frames past Base() at since_
+  std::int64_t lead_ = 0;   // samples past Base() at since_
   bool paused_ = false;
   std::int64_t frozen_ = 0;  // the position while paused
 };
