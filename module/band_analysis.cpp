@@ -12,7 +12,7 @@ void ModuleInit() {
   // Neighbouring entries share one exponent, so the table spans about seven
   // octaves of resonator frequency on a logarithmic scale.
   for (int i = 0; i < kBandCount; ++i)
-    BandCoefficients[i] = ReferencePower(1.02, static_cast<double>(i / 2 - 470));
+    BandCoefficients[i] = AnalysisPower(1.02, static_cast<double>(i / 2 - 470));
 }
 
 double ResonatorLevel(const std::int8_t* channel, double k) {
@@ -28,7 +28,7 @@ double ResonatorLevel(const std::int8_t* channel, double k) {
   }
   p = p + v / 2.0;  // half-step correction
   const double amplitude = std::sqrt(v * v / k + p * p);
-  return ReferencePower(k, 0.7) * amplitude;
+  return AnalysisPower(k, 0.7) * amplitude;
 }
 
 void ResonatorLevels(const HostFrame* frame, double k, double* first, double* second) {
@@ -52,7 +52,7 @@ void ResonatorLevels(const HostFrame* frame, double k, double* first, double* se
   }
   pa = pa + va / 2.0;
   pb = pb + vb / 2.0;
-  const double weight = ReferencePower(k, 0.7);
+  const double weight = AnalysisPower(k, 0.7);
   *first = weight * std::sqrt(va * va / k + pa * pa);
   *second = weight * std::sqrt(vb * vb / k + pb * pb);
 }

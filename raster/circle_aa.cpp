@@ -12,10 +12,10 @@ constexpr double kFullTurn = 6.2831853072;
 
 }  // namespace
 
-// The walk of the plain algorithm, with two exits it lacks: a radius that is
-// negative or not a number draws nothing (-0.0 counts as 0), and the walk ends
-// once an addition no longer grows the angle, where the plain walk would plot
-// the same point for ever.
+// The angle grows by repeated addition and each step plots a point, with two
+// exits: a radius that is negative or not a number draws nothing (-0.0 counts
+// as 0), and the walk ends once an addition no longer grows the angle, where
+// it would otherwise plot the same point for ever.
 //
 // Points that PlotPointAA would refuse are not plotted, and a run of them is
 // skipped at once when the point lies so far off that no point can come back

@@ -13,7 +13,7 @@ std::int64_t Abs(std::int64_t v) { return v < 0 ? -v : v; }
 
 }  // namespace
 
-// The walk is the plain error-term walk of the whole line. Its k-th pixel
+// The walk is the error-term walk of the whole line. Its k-th pixel
 // has the minor coordinate b + floor((k * m + D / 2) / D), monotone in k, so
 // the steps whose pixels lie on the surface form one run; that run is found
 // first and walked alone. Differences, error terms and the weight k * 256 are

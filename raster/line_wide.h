@@ -13,9 +13,9 @@ namespace kelvane {
 // exact.
 inline constexpr std::int64_t kWideLineLimit = std::int64_t{1} << 40;
 
-// DrawLine for |x0|, |y0|, |x1|, |y1| <= kWideLineLimit: the same pixels in
-// the same colours as the plain walk of the whole line, with the colours in
-// the same reversed order.
+// DrawLine for |x0|, |y0|, |x1|, |y1| <= kWideLineLimit: the pixels and
+// colours of the error-term walk of the whole line, the colours given in the
+// same reversed order.
 void DrawLineWide(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
                   Colour colour1, Colour colour0, const Surface* surface);
 

@@ -22,8 +22,8 @@ std::int32_t PixelWeight(std::int32_t weight, double columnFactor, double rowFac
 template <std::int32_t Mode>
 void Plot(double x, double y, std::int32_t ix, std::int32_t iy, Colour colour,
           std::int32_t weight, const Surface* surface) {
-  // 1 - d^2 along each axis, d the pixel's distance from (x, y); this exact
-  // order of operations is what the results are measured against.
+  // 1 - d^2 along each axis, d the pixel's distance from (x, y), formed in
+  // this order: any other rounds differently and changes the weights.
   const double px = (1.0 - x) + ix, py = (1.0 - y) + iy;
   const double qx = 1.0 - px, qy = 1.0 - py;
   const double col0 = 1.0 - qx * qx, col1 = 1.0 - px * px;

@@ -88,7 +88,7 @@ TEST(ColumnWalk, SmallAndHugeWidthsStayBounded) {
 
 // Silence: every bar from (x, 120) to (x, 121), the upper outline along row
 // 120 from (0, 120), the lower from (0, 120) to (16, 121) and on along row 121.
-TEST_F(FrameRenderer, PictureOfSilenceAt320x240) {
+TEST_F(FrameRenderer, SilenceDrawsEveryColumnAndBothOutlinesOnTheMiddleRows) {
   GuardedSurface expected(320, 240, 0);
   double previousX = 0, previousBottom = 120;
   for (std::int64_t x : Columns(320)) {

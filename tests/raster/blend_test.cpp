@@ -17,7 +17,7 @@ struct PairCase {
   Colour a, b, expected;
 };
 
-TEST(MixColours, Table) {
+TEST(MixColours, WeighsEachChannelAndKeepsTheEndsOfTheScaleExact) {
   const WeightedCase cases[] = {
       {0x00FF8040, 0xFF000000, 256, 0xFFFF8040}, {0x00FF8040, 0xFF000000, 128, 0xFF7F4020},
       {0x00FF8040, 0xFF204060, 64, 0xFF575058},  {0x00808080, 0x00000000, 255, 0xFF7F7F7F},
@@ -30,7 +30,7 @@ TEST(MixColours, Table) {
         << std::hex << c.a << " " << c.b << " w=" << std::dec << c.weight;
 }
 
-TEST(AddWithSpill, Table) {
+TEST(AddWithSpill, AChannelsExcessSpillsAQuarterIntoEachOther) {
   const WeightedCase cases[] = {
       {0x00000000, 0x00FF8040, 256, 0xFFFF8040}, {0xFF000000, 0x00FF8040, 128, 0xFF7F4020},
       {0xFFFF0000, 0x00FF0000, 256, 0xFFFF3F3F}, {0xFF800000, 0x00FF0000, 256, 0xFFFF2020},
@@ -48,7 +48,7 @@ TEST(AddWithSpill, Table) {
         << std::hex << c.a << " " << c.b << " w=" << std::dec << c.weight;
 }
 
-TEST(MaxChannels, Table) {
+TEST(MaxChannels, TakesTheLargerOfEachChannelEitherWayRound) {
   const PairCase cases[] = {{0x00FF0000, 0x0000FF00, 0xFFFFFF00},
                             {0x00102030, 0x00302010, 0xFF302030},
                             {0x12345678, 0x00000000, 0xFF345678}};
@@ -58,7 +58,7 @@ TEST(MaxChannels, Table) {
   }
 }
 
-TEST(AddSaturating, Table) {
+TEST(AddSaturating, SumsTheHighBitsAndSaturatesAt0xFE) {
   const PairCase cases[] = {{0x00804020, 0x00808080, 0xFFFEC0A0},
                             {0x00FF0000, 0x00010203, 0xFFFE0202},
                             {0x00123456, 0x00000000, 0xFF123456},
@@ -73,7 +73,7 @@ TEST(AddSaturating, Table) {
   }
 }
 
-TEST(AddKeepOverflow, Table) {
+TEST(AddKeepOverflow, KeepsOnlyWhatTheHighBitsSumOverflows) {
   const PairCase cases[] = {{0x00F0F0F0, 0x00202020, 0xFF101010},
                             {0x00F08010, 0x00208010, 0xFF100000},
                             {0x00FFFFFF, 0x00FFFFFF, 0xFFFCFCFC},
@@ -86,7 +86,7 @@ TEST(AddKeepOverflow, Table) {
   }
 }
 
-TEST(DoubleChannels, Table) {
+TEST(DoubleChannels, SaturatesEachChannelAndCarriesItsTopBitUp) {
   const struct {
     Colour a, expected;
   } cases[] = {{0x00102030, 0x00204060}, {0x00408000, 0x0081FF00}, {0x00FF8040, 0x01FFFF80},

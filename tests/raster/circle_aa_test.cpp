@@ -103,7 +103,7 @@ TEST(DrawCircleAA, WeightZeroSetsOnlyTopBytes) {
 
 // Circles of every size round and across the surface, most of their points
 // off it: the skipping walk plots exactly the plain walk's points.
-TEST(DrawCircleAA, SkippingEqualsThePlainWalkOnRandomCircles) {
+TEST(DrawCircleAA, SkippingRunsOffTheSurfacePlotsWhatEveryStepPlotsOnRandomCircles) {
   Seeded random(41);
   GuardedSurface s(53, 37, 0, 60), expected(53, 37, 0, 60);
   for (int i = 0; i < 400; ++i) {

@@ -18,7 +18,7 @@ struct Pixel {
 };
 
 // Centre (10, 10), radius 4, weight 256 on 32 x 32, in each mode.
-TEST(DrawGlowDisc, WorkedExamplesInAllModes) {
+TEST(DrawGlowDisc, EachModeBlendsItsFallOffWithinTheRadius) {
   const struct {
     std::int32_t mode, weight;
     Colour colour;

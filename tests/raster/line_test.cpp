@@ -63,7 +63,7 @@ TEST(DrawLine, PixelOrderAndRounding) {
   }
 }
 
-TEST(DrawLine, ColourExamples) {
+TEST(DrawLine, GradesFromColour0ToColour1WhicheverWayItRuns) {
   const struct {
     int x0, y0, x1, y1;
     Colour colour1, colour0;

@@ -27,7 +27,7 @@ struct PointCase {
   Quad expected;
 };
 
-TEST(PlotPointAA, WorkedExamples) {
+TEST(PlotPointAA, SplatsFourPixelsWeightedByTheirDistanceFromThePoint) {
   const Colour k = 0x00FF8040;
   const PointCase cases[] = {
       {3.25, 4.5, 5, k, 256, 0, {0xFFB35A2D, 0xFF532A15, 0xFFB35A2D, 0xFF532A15}},

@@ -17,7 +17,7 @@ using testing::Seeded;
 
 constexpr Colour kRed = 0x00FF0000, kBlue = 0x000000FF, kGreen = 0x0000FF00;
 
-TEST(FillRowTrapezoid, WorkedExample) {
+TEST(FillRowTrapezoid, FillsTranslucentlyThenDrawsTheEdgesOpaque) {
   GuardedSurface s(6, 4, 0);
   FillRowTrapezoid(0, 3, 0, 0, 3, 2, kRed, kBlue, kRed, kBlue, s.get());
   for (int y = 0; y <= 2; ++y) {

@@ -41,7 +41,7 @@ struct Sprite {
   }
 };
 
-TEST(BlendSprite, WorkedExample) {
+TEST(BlendSprite, MixesByWeightAndLeavesTransparentWordsOut) {
   const Sprite sprite(2, 1, 2, {0x00000000, 0x00FF0000});
   GuardedSurface target(8, 8, 0xFF0000FF);
   BlendSprite(&sprite.surface, 3, 4, 128, target.get());

@@ -20,7 +20,7 @@ constexpr Colour kRed = 0x00FF0000, kGreen = 0x0000FF00, kBlue = 0x000000FF;
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-TEST(FillTriangle, WorkedExampleSplitsIntoTwoTrapezoids) {
+TEST(FillTriangle, SplitsAtTheMiddleCornerIntoTwoRowTrapezoids) {
   GuardedSurface s(12, 10, 0x00404040), expected(12, 10, 0x00404040);
   FillTriangle(2, 1, 9, 4, 4, 8, kRed, kGreen, kBlue, s.get());
   // xm = 2 + (2 * 3) / 7 = 2; cm = MixColours(blue, red, 3 * 256 / 7 = 109).

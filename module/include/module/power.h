@@ -2,8 +2,8 @@
 // platform the module is built for.
 //
 // The analysis calls pow twice: 1.02^e for the coefficient table and k^0.7
-// for the weight of each band. glibc's pow gives the reference results. Other
-// C runtimes round differently in the last bit (mingw-w64's x87 pow gives
+// for the weight of each band, and the module's levels are those that glibc's
+// pow gives. Other C runtimes round differently in the last bit (mingw-w64's x87 pow gives
 // 1.02^-395 and 1.02^-284 one ulp low), and no correctly rounded pow would
 // do either: glibc's own is half an ulp and a little off for two of the
 // weights (k^0.7 for exponents -208 and -170). So where the C library is not
@@ -20,7 +20,7 @@ double PortablePower(double x, double y);
 
 // x^y for the analysis: the C library's pow where that is glibc's, else
 // PortablePower.
-inline double ReferencePower(double x, double y) {
+inline double AnalysisPower(double x, double y) {
 #if defined(__GLIBC__)
   return std::pow(x, y);
 #else
