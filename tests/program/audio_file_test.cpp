@@ -74,7 +74,7 @@ TEST_P(AudioFormats, ComeOutAtTheModuleRateWithPitchLengthAndChannelsKept) {
   EXPECT_NEAR(Frequency(samples, 0, from, to), 1000.0, 3.0);
   EXPECT_NEAR(Rms(samples, 0, from, to), 0.8 / std::sqrt(2.0), 0.02);
   if (c.channels == 1) {
-    for (std::size_t i = 0; i < samples.size(); i += 2) ASSERT_EQ(samples[i], samples[i + 1]) << "frame " << i / 2;
+    for (std::size_t i = 0; i < samples.size(); i += 2) ASSERT_EQ(samples[i], samples[i + 1]) << "sample " << i / 2;
   } else {
     // The second channel, not a third one, on the right.
     EXPECT_NEAR(Frequency(samples, 1, from, to), 3000.0, 3.0);
@@ -111,7 +111,7 @@ TEST(AudioFile, PlaysMp3WhereLibsndfileHasIt) {
   EXPECT_NEAR(Frequency(samples, 1, 4410, 39690), 3000.0, 5.0);
 }
 
-// A stream opened at any frame gives what the stream from the start gives
+// A stream opened at any sample gives what the stream from the start gives
 // there: exactly at the module's rate, to the filter's precision otherwise
 // (a filter restarted off the output grid would shift the phase).
 TEST(AudioStream, OpenedAnywhereMatchesTheStreamFromTheStart) {
@@ -227,7 +227,7 @@ TEST(AudioFile, RefusesBadFilesWithAReason) {
          testing::WriteText(p, bytes);
        },
        "damaged or truncated"},
-      {"no frames",
+      {"no samples",
        [](const std::string& p) { WriteAudio(p, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0, Tones(1, 1)); },
        "holds no audio"},
   };

@@ -69,9 +69,9 @@ inline Signal Tones(double leftHz, double rightHz, double amplitude = 0.8) {
   };
 }
 
-// Writes frames samples of signal at rate; a mono file takes the left channel.
+// Writes `samples` samples of signal at rate; a mono file takes the left channel.
 // format is a libsndfile format such as SF_FORMAT_WAV | SF_FORMAT_PCM_16.
-inline void WriteAudio(const std::string& path, int format, int rate, int channels, std::int64_t frames,
+inline void WriteAudio(const std::string& path, int format, int rate, int channels, std::int64_t samples,
                        const Signal& signal) {
   SF_INFO info{};
   info.samplerate = rate;
@@ -79,12 +79,12 @@ inline void WriteAudio(const std::string& path, int format, int rate, int channe
   info.format = format;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (file == nullptr) throw std::runtime_error(std::string("cannot write ") + path + ": " + sf_strerror(nullptr));
-  std::vector<float> frame(static_cast<std::size_t>(channels));
-  for (std::int64_t n = 0; n < frames; ++n) {
+  std::vector<float> sample(static_cast<std::size_t>(channels));
+  for (std::int64_t n = 0; n < samples; ++n) {
     float left = 0, right = 0;
     signal(static_cast<double>(n) / rate, &left, &right);
-    for (int c = 0; c < channels; ++c) frame[static_cast<std::size_t>(c)] = c == 0 ? left : c == 1 ? right : 0.5f;
-    sf_writef_float(file, frame.data(), 1);
+    for (int c = 0; c < channels; ++c) sample[static_cast<std::size_t>(c)] = c == 0 ? left : c == 1 ? right : 0.5f;
+    sf_writef_float(file, sample.data(), 1);
   }
   sf_close(file);
 }
