@@ -29,6 +29,7 @@ struct VisState {
   // The base class's own pad functions, which these wrap.
   GstPadChainFunction baseChain = nullptr;
   GstPadEventFunction baseEvent = nullptr;
+  GstPad* src = nullptr;  // the element's own, for as long as it lives
 };
 
 }  // namespace kelvane::gst
@@ -147,14 +148,15 @@ GstFlowReturn PushFrames(VisState& state, GstAudioVisualizer* scope, GstPad* pad
     from = state.nextFrom;
   }
   if (!GST_CLOCK_TIME_IS_VALID(from)) return GST_FLOW_OK;
-  if (GST_VIDEO_INFO_FPS_N(&scope->vinfo) <= 0) {
-    // Not negotiated yet: a buffer too short for a frame makes the base
-    // class agree the caps and say the frame rate.
-    const GstFlowReturn flow = PushFrameTime(state, pad, parent, from, 1);
-    if (flow != GST_FLOW_OK) return flow;
-    if (GST_VIDEO_INFO_FPS_N(&scope->vinfo) <= 0) return GST_FLOW_NOT_NEGOTIATED;
-  }
   while (true) {
+    if (GST_VIDEO_INFO_FPS_N(&scope->vinfo) <= 0 || gst_pad_needs_reconfigure(state.src)) {
+      // Not negotiated yet, or downstream asks for other caps: a buffer too
+      // short for a frame makes the base class agree the caps first, so the
+      // frame's time falls on the grid of the rate it will have.
+      const GstFlowReturn flow = PushFrameTime(state, pad, parent, from, 1);
+      if (flow != GST_FLOW_OK) return flow;
+      if (GST_VIDEO_INFO_FPS_N(&scope->vinfo) <= 0) return GST_FLOW_NOT_NEGOTIATED;
+    }
     const guint64 rateN = static_cast<guint64>(GST_VIDEO_INFO_FPS_N(&scope->vinfo));
     const guint64 rateD = static_cast<guint64>(GST_VIDEO_INFO_FPS_D(&scope->vinfo));
     GstClockTime time = GST_CLOCK_TIME_NONE;
@@ -323,4 +325,7 @@ static void kelvane_vis_init(KelvaneVis* self) {
   gst_pad_set_chain_function(sink, Chain);
   gst_pad_set_event_function(sink, Event);
   gst_object_unref(sink);
+  GstPad* src = gst_element_get_static_pad(GST_ELEMENT(self), "src");
+  self->state->src = src;
+  gst_object_unref(src);
 }
