@@ -65,14 +65,14 @@ TEST(KelvaneVisCaps, DownstreamAskingForAnotherSizeGetsItFromTheNextFrames) {
     if (frames.size() == 40) {
       // Paused, so that the change reaches the element between two frames.
       ASSERT_TRUE(pipeline.SetState(GST_STATE_PAUSED)) << pipeline.Error();
-      GstCaps* caps = gst_caps_from_string("video/x-raw,width=640,height=360,framerate=30/1");
+      GstCaps* caps = gst_caps_from_string("video/x-raw,width=640,height=360,framerate=25/1");
       g_object_set(pipeline.Child("size"), "caps", caps, nullptr);
       gst_caps_unref(caps);
       ASSERT_TRUE(pipeline.SetState(GST_STATE_PLAYING)) << pipeline.Error();
     }
   }
   EXPECT_EQ(pipeline.Error(), "");
-  // 320x240 at 60 fps, then from some frame on 640x360 at 30 fps to the end:
+  // 320x240 at 60 fps, then from some frame on 640x360 at 25 fps to the end:
   // every frame on its rate's grid, none lost or repeated at the change, and
   // each as kelvane draws its moment at its size.
   std::size_t change = 0;
@@ -82,16 +82,16 @@ TEST(KelvaneVisCaps, DownstreamAskingForAnotherSizeGetsItFromTheNextFrames) {
   ASSERT_LT(change, frames.size());
   // The first frame at the new rate is the first of its grid after the last
   // frame at the old one.
-  std::int64_t first30 = 0;
-  while (FrameTime(first30, 30) <= frames[change - 1].time) ++first30;
-  ASSERT_EQ(frames.size(), change + static_cast<std::size_t>(90 - first30)) << "to the last frame before 3 s";
+  std::int64_t first25 = 0;
+  while (FrameTime(first25, 25) <= frames[change - 1].time) ++first25;
+  ASSERT_EQ(frames.size(), change + static_cast<std::size_t>(75 - first25)) << "to the last frame before 3 s";
   for (std::size_t i = 0; i < frames.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i) + " at " + Seconds(frames[i].time));
     const bool before = i < change;
     ASSERT_EQ(frames[i].picture.width, before ? 320 : 640);
     ASSERT_EQ(frames[i].picture.height, before ? 240 : 360);
     ASSERT_EQ(frames[i].time, before ? FrameTime(static_cast<std::int64_t>(i), 60)
-                                     : FrameTime(first30 + static_cast<std::int64_t>(i - change), 30));
+                                     : FrameTime(first25 + static_cast<std::int64_t>(i - change), 25));
     if (i % 4 == 0 || i + 1 == change || i == change || i + 1 == frames.size()) {
       EXPECT_EQ(Difference(frames[i].picture, Snapshot(music, frames[i].time, frames[i].picture.width,
                                                         frames[i].picture.height)),

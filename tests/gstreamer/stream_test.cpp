@@ -88,11 +88,15 @@ TEST(KelvaneVisStream, GapBuffersHolesAndGapEventsAreHeardAsSilence) {
   harness.Push(sent, 0, 10000);
   harness.Push(sent, 10000, 22050);
   harness.Push(sent, 22050, 33075, GST_BUFFER_FLAG_GAP);  // 0.5 to 0.75 s
-  // Nothing from 0.75 to 1 s, then no audio from 1 to 1.25 s.
+  // Nothing from 0.75 to 1 s, then no audio from 1 to 1.25 s: the gap
+  // event alone brings the frames to 1.25 s, as a live source would need.
   harness.Event(gst_event_new_gap(AtSample(44100), AtSample(55125) - AtSample(44100)));
+  std::vector<Frame> frames = harness.Frames();
+  ASSERT_EQ(frames.size(), 75u) << "frames before 1.25 s";
   harness.Push(sent, 55125, 66150);
   harness.Event(gst_event_new_eos());
-  ExpectFrames(harness.Frames(), 0, 90, folder / "heard.wav");
+  for (Frame& frame : harness.Frames()) frames.push_back(std::move(frame));
+  ExpectFrames(frames, 0, 90, folder / "heard.wav");
 }
 
 TEST(KelvaneVisStream, AfterAFlushFramesFollowTheNewSegmentAlone) {
