@@ -319,6 +319,9 @@ static void kelvane_vis_class_init(KelvaneVisClass* klass) {
 static void kelvane_vis_init(KelvaneVis* self) {
   self->state = new VisState;
   GST_AUDIO_VISUALIZER(self)->req_spf = kelvane::gst::kFrameSamples;
+  // The module clears and redraws every pixel, so the base class's shading
+  // of the last frame could never show; it would only cost a copy a frame.
+  g_object_set(self, "shader", GST_AUDIO_VISUALIZER_SHADER_NONE, nullptr);
   GstPad* sink = gst_element_get_static_pad(GST_ELEMENT(self), "sink");
   self->state->baseChain = GST_PAD_CHAINFUNC(sink);
   self->state->baseEvent = GST_PAD_EVENTFUNC(sink);
