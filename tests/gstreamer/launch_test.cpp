@@ -72,8 +72,9 @@ void ExpectFramesOfMusic(const Music& music, const std::vector<Written>& frames)
 TEST(KelvaneVisInspect, ListsTheElementWithItsPadsAndProperties) {
   const RunResult inspect = Gst("gst-inspect-1.0", {"kelvanevis"});
   ASSERT_EQ(inspect.status, 0) << "the registry did not load the plug-in:\n" << inspect.out << inspect.err;
+  EXPECT_TRUE(std::regex_search(inspect.out, std::regex(R"(Klass\s+Visualization\n)"))) << inspect.out;
   for (const char* expected :
-       {"Klass                    Visualization", "GstAudioVisualizer", "SINK template: 'sink'",
+       {"GstAudioVisualizer", "SINK template: 'sink'",
         "SRC template: 'src'", "audio/x-raw", "rate: 44100", "channels: 2", "video/x-raw",
         G_BYTE_ORDER == G_LITTLE_ENDIAN ? "format: BGRx" : "format: xRGB", "width: 1280", "height: 720",
         "framerate: 60/1", "module              : Path of Kelvane_R.svp", "libgstkelvane.so"})

@@ -20,6 +20,27 @@ std::string Decoding(const std::string& path) {
   return "filesrc location=" + path + " ! decodebin ! audioconvert ! audioresample ! kelvanevis name=vis ! ";
 }
 
+// Frames from a flushing seek to `to` (a frame time at 60 fps) on: the first
+// at `to`, then one every 1/60 s; count of them, or to the end when count is 0.
+void ExpectFramesAfterSeek(Pipeline& pipeline, const std::string& music, std::int64_t to, std::size_t count) {
+  ASSERT_TRUE(gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME,
+                                      static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                      FrameTime(to, 60)));
+  std::vector<Frame> after;
+  Frame frame;
+  while ((count == 0 || after.size() < count) && pipeline.Pull(&frame)) after.push_back(frame);
+  EXPECT_EQ(pipeline.Error(), "");
+  ASSERT_EQ(after.size(), count != 0 ? count : static_cast<std::size_t>(180 - to));
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    SCOPED_TRACE("frame at " + Seconds(after[i].time) + " after a seek to " + Seconds(FrameTime(to, 60)));
+    ASSERT_EQ(after[i].time, FrameTime(to + static_cast<std::int64_t>(i), 60));
+    // The first frame's 512 samples lie before the seek, where nothing was
+    // heard since: silence, the picture of time 0. From the next on, all
+    // its samples came after the seek.
+    EXPECT_EQ(Difference(after[i].picture, Snapshot(music, i == 0 ? 0 : after[i].time, 320, 240)), "");
+  }
+}
+
 TEST(KelvaneVisSeek, FramesAfterASeekStartAtItsPositionAndShowOnlyNewSamples) {
   const ScratchFolder folder;
   const std::string music = WriteThreeSeconds(folder);
@@ -31,24 +52,10 @@ TEST(KelvaneVisSeek, FramesAfterASeekStartAtItsPositionAndShowOnlyNewSamples) {
     ASSERT_EQ(frame.time, FrameTime(n, 60));
   }
   EXPECT_EQ(Difference(frame.picture, Snapshot(music, frame.time, 320, 240)), "");
-
-  // Forward past the change of tones, with the pipeline running.
-  ASSERT_TRUE(gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME,
-                                      static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                      2 * GST_SECOND));
-  std::vector<Frame> after;
-  while (pipeline.Pull(&frame)) after.push_back(frame);
-  EXPECT_EQ(pipeline.Error(), "");
-  ASSERT_EQ(after.size(), 60u) << "frames 120 to 179";
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    SCOPED_TRACE("frame at " + Seconds(after[i].time));
-    ASSERT_EQ(after[i].time, FrameTime(120 + static_cast<std::int64_t>(i), 60));
-    // The first frame's 512 samples lie before the seek, where nothing was
-    // heard since: silence, the picture of time 0. From the next on, all
-    // its samples came after the seek.
-    const Picture expected = Snapshot(music, i == 0 ? 0 : after[i].time, 320, 240);
-    EXPECT_EQ(Difference(after[i].picture, expected), "");
-  }
+  // Forward past the change of tones with the pipeline running, then back
+  // before where it started, and on to the end.
+  ExpectFramesAfterSeek(pipeline, music, 120, 12);
+  ExpectFramesAfterSeek(pipeline, music, 15, 0);
 }
 
 TEST(KelvaneVisCaps, DownstreamAskingForAnotherSizeGetsItFromTheNextFrames) {
