@@ -216,6 +216,8 @@ gboolean Setup(GstAudioVisualizer* scope) {
   return TRUE;
 }
 
+// The audio the base class passes is PushFrameTime's stand-in; the frame's
+// samples come from the ring, by the frame's time.
 gboolean Render(GstAudioVisualizer* scope, GstBuffer*, GstVideoFrame* video) {
   VisState& state = StateOf(scope);
   const GstClockTime time = GST_BUFFER_PTS(video->buffer);
