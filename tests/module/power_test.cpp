@@ -185,6 +185,35 @@ TEST(Power, SlowPathIsCorrectlyRounded) {
   }
 }
 
+// Operands whose exact power lies within about 2^-100 of a rounding
+// boundary, closer than the fast path's bound: with x = 1 + k 2^-52 or
+// 1 - k 2^-53 (k odd) and these y, the first-order term of x^y lies on a
+// midpoint (an odd multiple of 2^-53 above 1, of 2^-54 below) and the
+// second-order one, about (k 2^-52)^2, decides. The fast path must leave
+// them to the slow one, and the result must agree with the multiprecision
+// path and with powq, whose 2^-112 still resolves them.
+TEST(Power, HardCasesNearOneGoToTheSlowPath) {
+  struct Family {
+    double unit;
+    std::vector<double> exponents;
+  };
+  const Family families[] = {{0x1p-52, {0.5, 1.5, 2.5, 3.5, -0.25, -0.75, -1.25}},
+                             {-0x1p-53, {0.5, 1.5, 2.5, -1.0, -3.0}}};
+  int slow = 0, cases = 0;
+  for (const Family& family : families)
+    for (int k = 1; k <= 5; k += 2)
+      for (const double y : family.exponents) {
+        const double x = 1.0 + k * family.unit;
+        ++cases;
+        if (!power_paths::RoundApproximation(power_paths::Approximate(x, y)).decided) ++slow;
+        const mp::Rounding exact = power_paths::MultiprecisionPower(x, y, 48);
+        ASSERT_TRUE(exact.decided) << Call(x, y);
+        EXPECT_EQ(Bits(Power(x, y)), Bits(exact.value)) << Call(x, y);
+        EXPECT_EQ(Bits(exact.value), Bits(QuadReference(x, y).nearest)) << Call(x, y) << ", powq";
+      }
+  EXPECT_EQ(slow, cases) << "every one lies too close for the fast path";
+}
+
 // Results exactly on a boundary or exactly representable, which no finite
 // precision would decide: midpoints go to the even neighbour, on the normal
 // and the subnormal grid.
