@@ -34,15 +34,22 @@ std::string Call(double x, double y) {
   return out.str();
 }
 
+// The operands that powq could not decide, for the test's record.
+void RecordUnclear(const std::vector<std::string>& unclear) {
+  std::string list;
+  for (const std::string& call : unclear) list += (list.empty() ? "" : "; ") + call;
+  ::testing::Test::RecordProperty("unclear to powq", list.empty() ? "none" : list);
+}
+
 // Power(x, y) for finite x > 0 and finite y against powq; where powq lies
 // too near a boundary to decide, against the multiprecision path at 1536
-// bits, which must itself decide. unclear counts those.
-::testing::AssertionResult Correct(double x, double y, int* unclear = nullptr) {
+// bits, which must itself decide. unclear lists those.
+::testing::AssertionResult Correct(double x, double y, std::vector<std::string>* unclear = nullptr) {
   const double actual = Power(x, y);
   const testing::QuadPower reference = QuadReference(x, y);
   double expected = reference.nearest;
   if (!reference.clear) {
-    if (unclear) ++*unclear;
+    if (unclear) unclear->push_back(Call(x, y));
     const mp::Rounding slow = power_paths::MultiprecisionPower(x, y, 48);
     if (!slow.decided) return ::testing::AssertionFailure() << Call(x, y) << ": 1536 bits do not decide";
     expected = slow.value;
@@ -84,14 +91,14 @@ TEST(Power, EveryCoefficientIsTheExactlyRoundedIntegerPower) {
 
 TEST(Power, EveryBandWeightIsCorrectlyRounded) {
   ModuleInit();
-  int unclear = 0;
+  std::vector<std::string> unclear;
   for (int i = 0; i < kBandCount; i += 2) {
     EXPECT_TRUE(Correct(BandCoefficients[i], 0.7, &unclear)) << "entry " << i;
     EXPECT_EQ(Bits(BandWeights[i]), Bits(Power(BandCoefficients[i], 0.7))) << "weight " << i;
     EXPECT_EQ(Bits(BandWeights[i + 1]), Bits(BandWeights[i])) << "weight " << i + 1;
   }
   // Where powq could not say, the multiprecision path decided (none today).
-  RecordProperty("unclear", unclear);
+  RecordUnclear(unclear);
 }
 
 // Integer exponents, exact rationals against Power, over bases near one
@@ -111,7 +118,8 @@ TEST(Power, IntegerPowersAreExactlyRounded) {
 // under integer exponents.
 TEST(Power, RandomOperandsAreCorrectlyRounded) {
   Operands r(20240611);
-  int failures = 0, unclear = 0;
+  int failures = 0;
+  std::vector<std::string> unclear;
   const auto check = [&](double x, double y) {
     const ::testing::AssertionResult result = Correct(x, y, &unclear);
     if (!result && ++failures <= 20) ADD_FAILURE() << result.message();
@@ -128,7 +136,7 @@ TEST(Power, RandomOperandsAreCorrectlyRounded) {
     if (x != 1.0) check(x, target / std::log2(x));
   }
   EXPECT_EQ(failures, 0) << "of " << 5 * kRounds;
-  RecordProperty("unclear", unclear);
+  RecordUnclear(unclear);
 
   for (int i = 0; i < 20000; ++i) {
     const double x = -r.Scaled(-20, 20);
