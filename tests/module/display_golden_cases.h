@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct GoldenCase {
   std::int32_t width, height, pitch;  // a negative pitch lays the rows bottom-up
   std::string Name() const;  // e.g. "chord_97x53_pitch128"
 };
+
+// gtest shows a case by its name.
+inline void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.Name(); }
 
 // Every signal at every size, then a few signals again with padded and
 // bottom-up rows.
