@@ -44,6 +44,10 @@ const LineCase kLines[] = {
     // Weights below full: the end weight is taken of them, then each pixel's.
     {"weight 200", 2, 3, 8.6, 7.2, 0x00FF8040, 0x00FF8040, 200},
     {"weight 77", 3.3, 9.1, 11.45, 2.05, 0x00FFFFFF, 0x00800080, 77},
+    // Splats where weight * (column * row) and (weight * column) * row
+    // truncate to different pixel weights: the factors are multiplied first.
+    {"weight 200, factors first", 6.25, 4.2, 2.58, 4.2, 0x00FFFFFF, 0x00FFFFFF, 200},
+    {"weight 100, factors first", 13.75, 1.8, 1.1, 6.75, 0x00FFFFFF, 0x00FFFFFF, 100},
     // Equal channels, different top bytes: the gradient path.
     {"top bytes differ", 2, 5, 9.4, 5.6, 0x00FFFFFF, 0xFFFFFFFF, 256},
     {"zero length", 6.3, 6.6, 6.3, 6.6, 0x00FF8040, 0x00000000, 256},
