@@ -51,6 +51,8 @@ std::string ExplainDifference(const std::string& name, const GuardedSurface& act
   }
   std::ostringstream out;
   out << wrong << " pixels differ from the " << expectedLabel << " picture";
+  if (wrong == 0)
+    out << ": the change lies in what the two share, the band analysis and its coefficients";
   if (first < e.size())
     out << ", the first at (" << first % actual.width() << ", " << first / actual.width() << "): actual 0x"
         << std::hex << a[first] << ", " << expectedLabel << " 0x" << e[first] << std::dec;
@@ -70,6 +72,11 @@ TEST_P(DisplayGolden, PictureMatchesItsPinnedHash) {
   const GoldenCase& c = GetParam();
   const PinnedHash* pinned = Pinned(c.Name());
   ASSERT_NE(pinned, nullptr) << c.Name() << " has no pinned hash; pin it with display_goldens";
+  for (const char* kind : {"actual", "expected", "definition", "diff"}) {
+    std::error_code ignored;  // pictures of an earlier failure would mislead
+    std::filesystem::remove(std::filesystem::path(KELVANE_GOLDEN_FAILURE_DIR) / (c.Name() + "-" + kind + ".png"),
+                            ignored);
+  }
   const GuardedSurface actual = RenderGolden(c);
   EXPECT_EQ(actual.StrayWrite(), "") << c.Name();
   const std::uint64_t hash = PictureHash(actual);
