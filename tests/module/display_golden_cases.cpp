@@ -91,11 +91,17 @@ std::vector<GoldenCase> GoldenCases() {
   } sizes[] = {{64, 48}, {97, 53}, {640, 480}, {1280, 720}};
   for (const auto& size : sizes)
     for (const char* signal : signals) cases.push_back({signal, size.width, size.height, size.width});
+  // A column on every pixel at the smallest height that draws both halves,
+  // a frame taller than wide, and a wide one whose last columns share bands.
+  cases.push_back({"clipped_square", 19, 5, 19});
+  cases.push_back({"tones", 53, 97, 53});
+  cases.push_back({"noise", 1920, 1080, 1920});
   cases.push_back({"noise", 97, 53, 128});
   cases.push_back({"chord", 97, 53, 128});
   cases.push_back({"clipped_square", 64, 48, -64});
   cases.push_back({"tones", 640, 480, -700});
   cases.push_back({"chord", 1280, 720, 1300});
+  cases.push_back({"noise", 1920, 1080, -2000});
   return cases;
 }
 

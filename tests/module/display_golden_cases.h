@@ -22,8 +22,8 @@ struct GoldenCase {
 // gtest shows a case by its name.
 inline void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.Name(); }
 
-// Every signal at every size, then a few signals again with padded and
-// bottom-up rows.
+// Every signal at four sizes, three more shapes, then a few frames again
+// with padded and bottom-up rows.
 std::vector<GoldenCase> GoldenCases();
 
 // The frame of a signal: "noise", "clipped_square", "tones" or "chord".
