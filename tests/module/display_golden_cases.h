@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "module/host_interface.h"
+#include "module/module.h"  // HostFrame
 #include "support/guarded_surface.h"
 
 namespace kelvane::goldens {
