@@ -168,14 +168,16 @@ class PlayWindow : public ::testing::Test {
     return status_;
   }
 
-  // Starts kelvane play on file and waits for its window.
+  // Starts kelvane play on file and waits for its window to show a picture:
+  // SDL may replace the first window it opens with one that suits the
+  // renderer, and only the last one draws.
   void StartPlaying(const std::string& file, const std::vector<std::string>& options = {}) {
     std::vector<std::string> command = {kKelvane, "play", file, "--size", "640x360"};
     command.insert(command.end(), options.begin(), options.end());
     player_ = Spawn(command, Environment());
     ASSERT_GT(player_, 0);
     ASSERT_TRUE(Eventually([&] {
-      std::istringstream(Xdotool({"search", "--name", "^Kelvane - "}).out) >> window_;
+      std::istringstream(Xdotool({"search", "--name", "^Kelvane - .*[|] frame "}).out) >> window_;
       return !window_.empty() || Ended(0ms) >= 0;
     }));
     ASSERT_FALSE(window_.empty()) << "no window";
