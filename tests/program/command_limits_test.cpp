@@ -4,9 +4,10 @@
 // the work. Each run either succeeds silently or says one line.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ namespace kelvane::testing {
 namespace {
 
 const std::string kKelvane = KELVANE_PROGRAM;
+
+std::string Tool(const std::string& name) {
+  for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+    if (fs::exists(std::string(folder) + name)) return std::string(folder) + name;
+  return name;
+}
 
 void Music(double t, float* left, float* right) {
   *left = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 330 * t * (1 + t)));
@@ -44,10 +51,12 @@ std::string Shown(const std::vector<std::string>& arguments) {
   return line;
 }
 
-RunResult Expect(const ScratchFolder& folder, const Case& c, const std::vector<std::string>& environment = {}) {
+void Expect(const ScratchFolder& folder, const Case& c, const std::vector<std::string>& environment = {}) {
   std::vector<std::string> arguments;
-  for (const std::string& a : c.arguments)
-    arguments.push_back(std::regex_replace(a, std::regex("@"), folder.path().string()));
+  for (std::string a : c.arguments) {
+    if (const auto at = a.find('@'); at != std::string::npos) a.replace(at, 1, folder.path().string());
+    arguments.push_back(a);
+  }
   const std::vector<std::string> before = folder.Entries();
   const RunResult run = Run(kKelvane, arguments, environment);
   const std::string shown = Shown(c.arguments);
@@ -60,7 +69,6 @@ RunResult Expect(const ScratchFolder& folder, const Case& c, const std::vector<s
     EXPECT_NE(run.err.find(c.says), std::string::npos) << shown << ": " << run.err;
     EXPECT_EQ(folder.Entries(), before) << shown << " left something behind";
   }
-  return run;
 }
 
 TEST(TimeField, EachAtItsEdgeAndOneStepPast) {
@@ -160,9 +168,9 @@ TEST(RenderOption, EachAtItsEdgeAndOneStepPast) {
 
 // ffprobe's width, height, rate and count of the video stream.
 std::string VideoShape(const std::string& path) {
-  const RunResult probe =
-      kelvane::testing::Run("/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-                               "stream=width,height,r_frame_rate,nb_read_frames", "-of", "csv=p=0", path});
+  const RunResult probe = Run(Tool("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-count_frames",
+                                                "-show_entries", "stream=width,height,r_frame_rate,nb_read_frames",
+                                                "-of", "csv=p=0", path});
   std::string shape = probe.out;
   while (!shape.empty() && shape.back() == '\n') shape.pop_back();
   return shape;
@@ -196,8 +204,9 @@ TEST(FrameCount, OfLengthsThatAreNotWholeFrames) {
     WriteWav(folder / "in.wav", row.rate, 2, row.samples, Music);
     const std::string shown = std::to_string(row.samples) + " samples at " + std::to_string(row.rate) + " Hz, " +
                               std::to_string(row.fps) + " fps";
-    Expect(folder, {{"render", "@/in.wav", "-o", "@/f%03d.png", "--size", "16x8", "--fps", std::to_string(row.fps), "-q"},
-                    0, ""});
+    const Case c{{"render", "@/in.wav", "-o", "@/f%03d.png", "--size", "16x8", "--fps", std::to_string(row.fps), "-q"},
+                 0, ""};
+    Expect(folder, c);
     EXPECT_EQ(FramesIn(folder), row.frames) << shown;
   }
   // A video has the same count.

@@ -4,9 +4,12 @@
 // and the pixel format, profile and rate each container promises players.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -146,7 +149,8 @@ TEST(VideoContents, EachKindDecodesToThePicturesOfTheSameRender) {
     const std::string frames = folder / (std::string(c.name) + c.size), video = frames + "." + c.name;
     fs::create_directory(frames);
     for (const std::string& out : {frames + "/%02d.png", video}) {
-      const RunResult run = kelvane::testing::Run(kKelvane, {"render", input, "-o", out, "--size", c.size, "--fps", "30", "-q"});
+      const RunResult run =
+          kelvane::testing::Run(kKelvane, {"render", input, "-o", out, "--size", c.size, "--fps", "30", "-q"});
       ASSERT_EQ(run.status, 0) << label << ": " << run.err;
     }
 
