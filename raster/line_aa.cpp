@@ -1,6 +1,8 @@
 #include <cmath>
 
+#include "raster/point_splat.h"
 #include "raster/raster.h"
+#include "raster/truncate.h"
 
 namespace kelvane {
 namespace {
@@ -100,11 +102,108 @@ Segment Clip(double x0, double y0, double x1, double y1, bool startInside, bool 
   return {replacement.x, replacement.y, x1, y1, true};
 }
 
+// An upright line in one colour: every step has the same x (0 * s / length
+// adds nothing to x0), so the column factors and the column test are the same
+// for the whole line and only the rows move. A step's lower row is usually
+// the next step's upper row; its new value is kept in a register so that the
+// next step blends it without reading back what was just written. Every
+// pixel still gets the same blends in the same order.
+template <std::int32_t Mode, bool InScale, bool WholeColumn>
+void UprightWalk(double y0, double dy, double length, std::int32_t ix,
+                 splat::AxisFactors column, Colour colour, std::int32_t weight,
+                 const Surface* surface) {
+  const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
+  const std::ptrdiff_t pitch = surface->pitch;
+  // Row 0 is never a splat's row, so it stands for "nothing held".
+  std::int32_t heldRow = 0;
+  Colour held0 = 0, held1 = 0;
+  const auto blend = [&](Colour pixel, double columnFactor, double rowFactor) {
+    return splat::Blend<Mode, InScale>(pixel, colour,
+                                       splat::PixelWeight(weight, columnFactor, rowFactor));
+  };
+  for (double s = 0.0; s <= length; s += 1.0) {
+    const double y = dy * s / length + y0;
+    std::int32_t iy = 0;
+    if (!TruncateToInt32(y, &iy) || iy < 1 || iy > lastRow) continue;
+    const splat::AxisFactors row = splat::Factors(y, iy);
+    std::uint32_t* upper = PixelAddress(surface, ix, iy);
+    std::uint32_t* lower = upper + pitch;
+    const bool held = iy == heldRow;
+    Colour u0 = held ? held0 : upper[0];
+    Colour u1 = held ? held1 : upper[1];
+    u0 = blend(u0, column.first, row.first);
+    // A column factor of 0 gives weight 0, which in every mode keeps the
+    // pixel's channels and sets its top byte.
+    u1 = WholeColumn ? u1 | 0xFF000000u : blend(u1, column.second, row.first);
+    upper[0] = u0;
+    upper[1] = u1;
+    held0 = blend(lower[0], column.first, row.second);
+    held1 = WholeColumn ? lower[1] | 0xFF000000u : blend(lower[1], column.second, row.second);
+    lower[0] = held0;
+    lower[1] = held1;
+    heldRow = iy + 1;
+  }
+}
+
+// The walk of a line whose end points lie within the surface's rectangle, the
+// mode fixed for the whole line. Each position is computed afresh from the
+// start, (d * s) / length + start, so no error accumulates along the line.
+template <std::int32_t Mode, bool InScale>
+void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour colour1,
+          std::int32_t weight, const Surface* surface) {
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double length = std::sqrt(dx * dx + dy * dy);
+  if (length == 0.0) {
+    splat::PlotAt<Mode, InScale>(x0, y0, colour0, weight, surface);
+    return;
+  }
+  Colour stepColour = colour0;
+  std::int32_t ix = 0, iy = 0;
+  if (colour0 != colour1) {
+    for (double s = 0.0; s <= length; s += 1.0) {
+      stepColour = MixColours(colour1, colour0, static_cast<std::int32_t>(s * 256.0 / length));
+      splat::PlotAt<Mode, InScale>(dx * s / length + x0, dy * s / length + y0, stepColour, weight,
+                                   surface);
+    }
+  } else if (dx == 0.0) {
+    // The column test of every step is this one (row 1 always passes, since
+    // the surface has at least three rows).
+    if (splat::Accepts(x0, 1.0, surface, &ix, &iy)) {
+      const splat::AxisFactors column = splat::Factors(x0, ix);
+      if (column.second == 0.0)
+        UprightWalk<Mode, InScale, true>(y0, dy, length, ix, column, colour0, weight, surface);
+      else
+        UprightWalk<Mode, InScale, false>(y0, dy, length, ix, column, colour0, weight, surface);
+    }
+  } else {
+    for (double s = 0.0; s <= length; s += 1.0)
+      splat::PlotAt<Mode, InScale>(dx * s / length + x0, dy * s / length + y0, colour0, weight,
+                                   surface);
+  }
+  // The last splat covers the fraction of a step left over after the last
+  // whole one, in the last step's colour.
+  const double rest = 1.0 - (length - std::floor(length));
+  const double endWeight = (1.0 - rest * rest) * weight;
+  splat::PlotAt<Mode, InScale>(x1, y1, stepColour, static_cast<std::int32_t>(endWeight), surface);
+}
+
+template <std::int32_t Mode>
+void WalkInMode(double x0, double y0, double x1, double y1, Colour colour0, Colour colour1,
+                std::int32_t weight, const Surface* surface) {
+  if (splat::InScaleWeight(weight))
+    Walk<Mode, true>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+  else
+    Walk<Mode, false>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+}
+
 }  // namespace
 
 void DrawLineAA(double x0, double y0, double x1, double y1, std::int32_t mode, Colour colour0,
                 Colour colour1, std::int32_t weight, const Surface* surface) {
   if (mode != 0 && mode != 1 && mode != 5 && mode != 10) return;
+  // A point is drawn only on a surface of at least three columns and three
+  // rows; on any other, whatever its fields, the line could change nothing.
+  if (surface->width < 3 || surface->height < 3) return;
   const double width = surface->width, height = surface->height;
   const bool startInside = Inside(x0, y0, width, height);
   const bool endInside = Inside(x1, y1, width, height);
@@ -116,27 +215,11 @@ void DrawLineAA(double x0, double y0, double x1, double y1, std::int32_t mode, C
     x1 = clipped.x1;
     y1 = clipped.y1;
   }
-
-  const double dx = x1 - x0, dy = y1 - y0;
-  const double length = std::sqrt(dx * dx + dy * dy);
-  if (length == 0.0) {
-    PlotPointAA(x0, y0, mode, colour0, weight, surface);
-    return;
+  switch (mode) {
+    case 0: return WalkInMode<0>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+    case 10: return WalkInMode<10>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+    default: return WalkInMode<5>(x0, y0, x1, y1, colour0, colour1, weight, surface);  // 1 and 5
   }
-  const bool oneColour = colour0 == colour1;
-  Colour stepColour = colour0;
-  // Each position is computed afresh from the start, (d * s) / length + start,
-  // so no error accumulates along the line.
-  for (double s = 0.0; s <= length; s += 1.0) {
-    if (!oneColour)
-      stepColour = MixColours(colour1, colour0, static_cast<std::int32_t>(s * 256.0 / length));
-    PlotPointAA(dx * s / length + x0, dy * s / length + y0, mode, stepColour, weight, surface);
-  }
-  // The last splat covers the fraction of a step left over after the last
-  // whole one, in the last step's colour.
-  const double rest = 1.0 - (length - std::floor(length));
-  const double endWeight = (1.0 - rest * rest) * weight;
-  PlotPointAA(x1, y1, mode, stepColour, static_cast<std::int32_t>(endWeight), surface);
 }
 
 }  // namespace kelvane
