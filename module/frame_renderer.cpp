@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "module/band_lanes.h"
 #include "module/column_walk.h"
 #include "module/module.h"
 #include "raster/raster.h"
@@ -39,25 +40,37 @@ std::int32_t ModuleRender(std::uint32_t* pixels, std::int32_t width, std::int32_
   double previousTop = centre;
   double previousBottom = centre;  // centre, not centre + 1: both outlines start there
 
-  for (std::int64_t x = FirstColumn(width); x < width; x = NextColumn(x, width)) {
-    const double k = BandCoefficients[ColumnBand(x, width)];
+  // The columns in runs: the levels of a run are analysed together, lane by
+  // lane, then its columns drawn from left to right.
+  LaneSamples samples;
+  PrepareLaneSamples(frame, &samples);
+  std::int64_t x = FirstColumn(width);
+  while (x < width) {
+    std::int64_t columns[kMaxLaneBands];
+    double k[kMaxLaneBands], upper[kMaxLaneBands], lower[kMaxLaneBands];
+    int count = 0;
+    for (; count < kMaxLaneBands && x < width; ++count, x = NextColumn(x, width)) {
+      columns[count] = x;
+      k[count] = BandCoefficients[ColumnBand(x, width)];
+    }
+    ResonatorLevelsOfBands(samples, k, count, upper, lower);
 
-    double upper = 0.0, lower = 0.0;
-    ResonatorLevels(frame, k, &upper, &lower);
-    double top = centre + (-upper * height) / kLevelScale;
-    if (!(top >= 1.0)) top = 1.0;  // also catches NaN
-    double bottom = (centre + 1) + (lower * height) / kLevelScale;
-    if (!(bottom <= height - 2)) bottom = height - 2;
+    for (int i = 0; i < count; ++i) {
+      double top = centre + (-upper[i] * height) / kLevelScale;
+      if (!(top >= 1.0)) top = 1.0;  // also catches NaN
+      double bottom = (centre + 1) + (lower[i] * height) / kLevelScale;
+      if (!(bottom <= height - 2)) bottom = height - 2;
 
-    const double column = static_cast<double>(x);
-    DrawLineAA(column, top, column, bottom, kMode, kBarColour, kBarColour, kFullWeight, &surface);
-    DrawLineAA(previousX, previousTop, column, top, kMode, kUpperOutlineColour,
-               kUpperOutlineColour, kFullWeight, &surface);
-    DrawLineAA(previousX, previousBottom, column, bottom, kMode, kLowerOutlineColour,
-               kLowerOutlineColour, kFullWeight, &surface);
-    previousX = column;
-    previousTop = top;
-    previousBottom = bottom;
+      const double column = static_cast<double>(columns[i]);
+      DrawLineAA(column, top, column, bottom, kMode, kBarColour, kBarColour, kFullWeight, &surface);
+      DrawLineAA(previousX, previousTop, column, top, kMode, kUpperOutlineColour,
+                 kUpperOutlineColour, kFullWeight, &surface);
+      DrawLineAA(previousX, previousBottom, column, bottom, kMode, kLowerOutlineColour,
+                 kLowerOutlineColour, kFullWeight, &surface);
+      previousX = column;
+      previousTop = top;
+      previousBottom = bottom;
+    }
   }
   return 1;
 }

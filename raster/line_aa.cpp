@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 
+#include "raster/line_walk.h"
 #include "raster/point_splat.h"
 #include "raster/raster.h"
 #include "raster/truncate.h"
@@ -102,46 +104,16 @@ Segment Clip(double x0, double y0, double x1, double y1, bool startInside, bool 
   return {replacement.x, replacement.y, x1, y1, true};
 }
 
-// An upright line in one colour: every step has the same x (0 * s / length
-// adds nothing to x0), so the column factors and the column test are the same
-// for the whole line and only the rows move. A step's lower row is usually
-// the next step's upper row; its new value is kept in a register so that the
-// next step blends it without reading back what was just written. Every
-// pixel still gets the same blends in the same order.
 template <std::int32_t Mode, bool InScale, bool WholeColumn>
-void UprightWalk(double y0, double dy, double length, std::int32_t ix,
-                 splat::AxisFactors column, Colour colour, std::int32_t weight,
-                 const Surface* surface) {
-  const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
-  const std::ptrdiff_t pitch = surface->pitch;
-  // Row 0 is never a splat's row, so it stands for "nothing held".
-  std::int32_t heldRow = 0;
-  Colour held0 = 0, held1 = 0;
-  const auto blend = [&](Colour pixel, double columnFactor, double rowFactor) {
-    return splat::Blend<Mode, InScale>(pixel, colour,
-                                       splat::PixelWeight(weight, columnFactor, rowFactor));
-  };
-  for (double s = 0.0; s <= length; s += 1.0) {
-    const double y = dy * s / length + y0;
-    std::int32_t iy = 0;
-    if (!TruncateToInt32(y, &iy) || iy < 1 || iy > lastRow) continue;
-    const splat::AxisFactors row = splat::Factors(y, iy);
-    std::uint32_t* upper = PixelAddress(surface, ix, iy);
-    std::uint32_t* lower = upper + pitch;
-    const bool held = iy == heldRow;
-    Colour u0 = held ? held0 : upper[0];
-    Colour u1 = held ? held1 : upper[1];
-    u0 = blend(u0, column.first, row.first);
-    // A column factor of 0 gives weight 0, which in every mode keeps the
-    // pixel's channels and sets its top byte.
-    u1 = WholeColumn ? u1 | 0xFF000000u : blend(u1, column.second, row.first);
-    upper[0] = u0;
-    upper[1] = u1;
-    held0 = blend(lower[0], column.first, row.second);
-    held1 = WholeColumn ? lower[1] | 0xFF000000u : blend(lower[1], column.second, row.second);
-    lower[0] = held0;
-    lower[1] = held1;
-    heldRow = iy + 1;
+void UprightWalk(double y0, double dy, double length, std::int32_t ix, splat::AxisFactors column,
+                 Colour colour, std::int32_t weight, const Surface* surface) {
+  using namespace line_walk;
+  UprightBlender<Mode, InScale, WholeColumn> blender{ix, colour, dy > 0.0};
+  Block block;
+  for (double s0 = 0.0; s0 <= length; s0 += kBlock) {
+    const int count = BlockSteps(s0, length);
+    FillUprightBlock(s0, count, y0, dy, length, column, weight, &block);
+    blender.Blend(block, count, surface);
   }
 }
 
@@ -151,6 +123,7 @@ void UprightWalk(double y0, double dy, double length, std::int32_t ix,
 template <std::int32_t Mode, bool InScale>
 void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour colour1,
           std::int32_t weight, const Surface* surface) {
+  using namespace line_walk;
   const double dx = x1 - x0, dy = y1 - y0;
   const double length = std::sqrt(dx * dx + dy * dy);
   if (length == 0.0) {
@@ -159,13 +132,7 @@ void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour col
   }
   Colour stepColour = colour0;
   std::int32_t ix = 0, iy = 0;
-  if (colour0 != colour1) {
-    for (double s = 0.0; s <= length; s += 1.0) {
-      stepColour = MixColours(colour1, colour0, static_cast<std::int32_t>(s * 256.0 / length));
-      splat::PlotAt<Mode, InScale>(dx * s / length + x0, dy * s / length + y0, stepColour, weight,
-                                   surface);
-    }
-  } else if (dx == 0.0) {
+  if (dx == 0.0 && colour0 == colour1) {
     // The column test of every step is this one (row 1 always passes, since
     // the surface has at least three rows).
     if (splat::Accepts(x0, 1.0, surface, &ix, &iy)) {
@@ -176,9 +143,21 @@ void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour col
         UprightWalk<Mode, InScale, false>(y0, dy, length, ix, column, colour0, weight, surface);
     }
   } else {
-    for (double s = 0.0; s <= length; s += 1.0)
-      splat::PlotAt<Mode, InScale>(dx * s / length + x0, dy * s / length + y0, colour0, weight,
-                                   surface);
+    Block block;
+    Colour colours[kBlock];
+    for (double s0 = 0.0; s0 <= length; s0 += kBlock) {
+      const int count = BlockSteps(s0, length);
+      FillBlock(s0, count, x0, y0, dx, dy, length, weight, &block);
+      if (colour0 == colour1) {
+        BlendBlock<Mode, InScale, true>(block, count, nullptr, colour0, surface);
+      } else {
+        for (int j = 0; j < count; ++j)
+          colours[j] = MixColours(colour1, colour0,
+                                  static_cast<std::int32_t>((s0 + j) * 256.0 / length));
+        stepColour = colours[count - 1];
+        BlendBlock<Mode, InScale, false>(block, count, colours, colour0, surface);
+      }
+    }
   }
   // The last splat covers the fraction of a step left over after the last
   // whole one, in the last step's colour.

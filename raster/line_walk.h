@@ -1,0 +1,258 @@
+// The steps of an antialiased line, walked in blocks: first the positions,
+// integer positions and pixel weights of a block of steps, each computed as
+// the point computes it, in loops without branches that the compiler can run
+// several steps at a time; then the blends of the block, step by step and
+// pixel by pixel in the point's order. Splitting the two keeps the long
+// chains of each step's arithmetic from filling the processor's window, so
+// many steps' blends are under way at once.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "raster/point_splat.h"
+#include "raster/raster.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#define KELVANE_LINE_WALK_SSE2 1
+#include <emmintrin.h>
+#endif
+
+namespace kelvane::line_walk {
+
+inline constexpr int kBlock = 64;
+
+// A walked position lies within the surface's rectangle (both end points do
+// after clipping), so its truncation fits 32 bits; any other value is moved
+// to -1 or 2^31 - 1 first, where the point refuses it as it refuses the value
+// itself.
+inline std::int32_t TruncateNear(double t) {
+  const double held = !(t >= -1.0) ? -1.0 : (t > 2147483647.0 ? 2147483647.0 : t);
+  return static_cast<std::int32_t>(held);
+}
+
+// Steps s0 .. s0 + count - 1 of the walk, count the number of them that do
+// not pass length (at most kBlock).
+// With 0 <= s0 <= length < 2^53, length - s0 is exact, so s0 + j <= length
+// exactly when j <= floor(length - s0).
+inline int BlockSteps(double s0, double length) {
+  const double left = std::floor(length - s0);
+  return left >= kBlock - 1 ? kBlock : static_cast<int>(left) + 1;
+}
+
+// Integer positions and the four pixel weights of a block of steps.
+struct Block {
+  std::int32_t ix[kBlock], iy[kBlock];
+  std::int32_t w00[kBlock], w10[kBlock], w01[kBlock], w11[kBlock];
+};
+
+// Pixel weight as the point forms it: the two factors multiplied first, the
+// weight last.
+inline std::int32_t Weight(double weight, double columnFactor, double rowFactor) {
+  return static_cast<std::int32_t>(weight * (columnFactor * rowFactor));
+}
+
+// Steps of a line in any direction: positions (d * s) / length + start.
+inline void PlainFillBlock(double s0, int count, double x0, double y0, double dx, double dy,
+                      double length, std::int32_t weight, Block* b) {
+  const double w = weight;
+  for (int j = 0; j < count; ++j) {
+    const double s = s0 + j;
+    const double x = dx * s / length + x0, y = dy * s / length + y0;
+    const std::int32_t ix = TruncateNear(x), iy = TruncateNear(y);
+    const double px = (1.0 - x) + ix, py = (1.0 - y) + iy;
+    const double qx = 1.0 - px, qy = 1.0 - py;
+    const double col0 = 1.0 - qx * qx, col1 = 1.0 - px * px;
+    const double row0 = 1.0 - qy * qy, row1 = 1.0 - py * py;
+    b->ix[j] = ix;
+    b->iy[j] = iy;
+    b->w00[j] = Weight(w, col0, row0);
+    b->w10[j] = Weight(w, col1, row0);
+    b->w01[j] = Weight(w, col0, row1);
+    b->w11[j] = Weight(w, col1, row1);
+  }
+}
+
+// Steps of an upright line: x is x0 at every step, so only the rows move;
+// the column factors are the line's.
+inline void PlainFillUprightBlock(double s0, int count, double y0, double dy, double length,
+                             splat::AxisFactors column, std::int32_t weight, Block* b) {
+  const double w = weight;
+  for (int j = 0; j < count; ++j) {
+    const double s = s0 + j;
+    const double y = dy * s / length + y0;
+    const std::int32_t iy = TruncateNear(y);
+    const double py = (1.0 - y) + iy;
+    const double qy = 1.0 - py;
+    const double row0 = 1.0 - qy * qy, row1 = 1.0 - py * py;
+    b->iy[j] = iy;
+    b->w00[j] = Weight(w, column.first, row0);
+    b->w10[j] = Weight(w, column.second, row0);
+    b->w01[j] = Weight(w, column.first, row1);
+    b->w11[j] = Weight(w, column.second, row1);
+  }
+}
+
+#if KELVANE_LINE_WALK_SSE2
+// The same two steps at a time, lane by lane: each lane performs the plain
+// form's operations in its order, so every value has the same bits.
+namespace sse2 {
+
+inline __m128d Steps(double s0, int j) { return _mm_set_pd(s0 + (j + 1), s0 + j); }
+
+// TruncateNear of both lanes: max returns its second operand for a NaN.
+inline __m128i Truncate(__m128d t) {
+  return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(t, _mm_set1_pd(-1.0)), _mm_set1_pd(2147483647.0)));
+}
+
+inline __m128i Weights(__m128d w, __m128d columnFactor, __m128d rowFactor) {
+  return _mm_cvttpd_epi32(_mm_mul_pd(w, _mm_mul_pd(columnFactor, rowFactor)));
+}
+
+inline void Store(std::int32_t* out, __m128i pair) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pair);
+}
+
+// 1 - q^2 and 1 - p^2 for p = (1 - t) + i, q = 1 - p.
+inline void Factors(__m128d t, __m128i i, __m128d* first, __m128d* second) {
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d p = _mm_add_pd(_mm_sub_pd(one, t), _mm_cvtepi32_pd(i));
+  const __m128d q = _mm_sub_pd(one, p);
+  *first = _mm_sub_pd(one, _mm_mul_pd(q, q));
+  *second = _mm_sub_pd(one, _mm_mul_pd(p, p));
+}
+
+inline __m128d Position(__m128d d, __m128d s, __m128d length, __m128d start) {
+  return _mm_add_pd(_mm_div_pd(_mm_mul_pd(d, s), length), start);
+}
+
+}  // namespace sse2
+
+// Blocks are filled two steps at a time; a block of an odd count computes
+// one step more than it uses, within the arrays.
+inline void FillBlock(double s0, int count, double x0, double y0, double dx, double dy,
+                      double length, std::int32_t weight, Block* b) {
+  const __m128d w = _mm_set1_pd(weight), len = _mm_set1_pd(length);
+  const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0);
+  const __m128d vdx = _mm_set1_pd(dx), vdy = _mm_set1_pd(dy);
+  for (int j = 0; j < count; j += 2) {
+    const __m128d s = sse2::Steps(s0, j);
+    const __m128d x = sse2::Position(vdx, s, len, vx0), y = sse2::Position(vdy, s, len, vy0);
+    const __m128i ix = sse2::Truncate(x), iy = sse2::Truncate(y);
+    __m128d col0, col1, row0, row1;
+    sse2::Factors(x, ix, &col0, &col1);
+    sse2::Factors(y, iy, &row0, &row1);
+    sse2::Store(b->ix + j, ix);
+    sse2::Store(b->iy + j, iy);
+    sse2::Store(b->w00 + j, sse2::Weights(w, col0, row0));
+    sse2::Store(b->w10 + j, sse2::Weights(w, col1, row0));
+    sse2::Store(b->w01 + j, sse2::Weights(w, col0, row1));
+    sse2::Store(b->w11 + j, sse2::Weights(w, col1, row1));
+  }
+}
+
+inline void FillUprightBlock(double s0, int count, double y0, double dy, double length,
+                             splat::AxisFactors column, std::int32_t weight, Block* b) {
+  const __m128d w = _mm_set1_pd(weight), len = _mm_set1_pd(length);
+  const __m128d vy0 = _mm_set1_pd(y0), vdy = _mm_set1_pd(dy);
+  const __m128d col0 = _mm_set1_pd(column.first), col1 = _mm_set1_pd(column.second);
+  for (int j = 0; j < count; j += 2) {
+    const __m128d y = sse2::Position(vdy, sse2::Steps(s0, j), len, vy0);
+    const __m128i iy = sse2::Truncate(y);
+    __m128d row0, row1;
+    sse2::Factors(y, iy, &row0, &row1);
+    sse2::Store(b->iy + j, iy);
+    sse2::Store(b->w00 + j, sse2::Weights(w, col0, row0));
+    sse2::Store(b->w10 + j, sse2::Weights(w, col1, row0));
+    sse2::Store(b->w01 + j, sse2::Weights(w, col0, row1));
+    sse2::Store(b->w11 + j, sse2::Weights(w, col1, row1));
+  }
+}
+#else
+inline void FillBlock(double s0, int count, double x0, double y0, double dx, double dy,
+                      double length, std::int32_t weight, Block* b) {
+  PlainFillBlock(s0, count, x0, y0, dx, dy, length, weight, b);
+}
+inline void FillUprightBlock(double s0, int count, double y0, double dy, double length,
+                             splat::AxisFactors column, std::int32_t weight, Block* b) {
+  PlainFillUprightBlock(s0, count, y0, dy, length, column, weight, b);
+}
+#endif
+
+inline bool RowAccepted(std::int32_t iy, std::int64_t lastRow) { return iy >= 1 && iy <= lastRow; }
+inline bool ColumnAccepted(std::int32_t ix, std::int64_t lastColumn) {
+  return ix >= 1 && ix <= lastColumn;
+}
+
+// The blends of a block of steps of any line; colours[j] is step j's colour.
+template <std::int32_t Mode, bool InScale, bool OneColour>
+void BlendBlock(const Block& b, int count, const Colour* colours, Colour colour,
+                const Surface* surface) {
+  const std::int64_t lastColumn = static_cast<std::int64_t>(surface->width) - 2;
+  const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
+  for (int j = 0; j < count; ++j) {
+    if (!ColumnAccepted(b.ix[j], lastColumn) || !RowAccepted(b.iy[j], lastRow)) continue;
+    const Colour c = OneColour ? colour : colours[j];
+    std::uint32_t* p00 = PixelAddress(surface, b.ix[j], b.iy[j]);
+    std::uint32_t* p01 = p00 + surface->pitch;
+    p00[0] = splat::Blend<Mode, InScale>(p00[0], c, b.w00[j]);
+    p00[1] = splat::Blend<Mode, InScale>(p00[1], c, b.w10[j]);
+    p01[0] = splat::Blend<Mode, InScale>(p01[0], c, b.w01[j]);
+    p01[1] = splat::Blend<Mode, InScale>(p01[1], c, b.w11[j]);
+  }
+}
+
+// Rows some steps ahead of an upright walk, asked for before they are
+// needed: every step reaches a new row, a cache line of its own.
+inline constexpr std::int32_t kRowsAhead = 16;
+
+// The blends of a block of steps of an upright line in one colour at column
+// ix. A step's lower row is usually the next step's upper row: its new value
+// is kept in a register, so the next step blends it without reading back
+// what was just written. Every pixel still gets the same blends in the same
+// order. WholeColumn: the line lies on a pixel column, whose right-hand
+// neighbour gets weight 0 at every step, which in every mode keeps the
+// pixel's channels and sets its top byte.
+template <std::int32_t Mode, bool InScale, bool WholeColumn>
+struct UprightBlender {
+  std::int32_t ix;
+  Colour colour;
+  bool downwards;
+  // Row 0 is never a splat's row, so it stands for "nothing held".
+  std::int32_t heldRow = 0;
+  Colour held0 = 0, held1 = 0;
+
+  void Blend(const Block& b, int count, const Surface* surface) {
+    const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
+    const std::ptrdiff_t pitch = surface->pitch;
+    for (int j = 0; j < count; ++j) {
+      const std::int32_t iy = b.iy[j];
+      if (!RowAccepted(iy, lastRow)) continue;
+      // The row asked for stays on the surface: no address off the buffer
+      // is formed.
+      const std::int32_t ahead =
+          downwards ? static_cast<std::int32_t>(std::min<std::int64_t>(iy + kRowsAhead, lastRow + 1))
+                    : std::max(iy - kRowsAhead, 0);
+      __builtin_prefetch(PixelAddress(surface, ix, ahead), 1);
+      std::uint32_t* upper = PixelAddress(surface, ix, iy);
+      std::uint32_t* lower = upper + pitch;
+      const bool held = iy == heldRow;
+      const Colour u0 = splat::Blend<Mode, InScale>(held ? held0 : upper[0], colour, b.w00[j]);
+      const Colour u1 = WholeColumn ? (held ? held1 : upper[1]) | 0xFF000000u
+                                    : splat::Blend<Mode, InScale>(held ? held1 : upper[1], colour,
+                                                                  b.w10[j]);
+      upper[0] = u0;
+      upper[1] = u1;
+      held0 = splat::Blend<Mode, InScale>(lower[0], colour, b.w01[j]);
+      held1 = WholeColumn ? lower[1] | 0xFF000000u
+                          : splat::Blend<Mode, InScale>(lower[1], colour, b.w11[j]);
+      lower[0] = held0;
+      lower[1] = held1;
+      heldRow = iy + 1;
+    }
+  }
+};
+
+}  // namespace kelvane::line_walk

@@ -1,0 +1,100 @@
+// The analysis run lane by lane (plain, SSE2 and, where the processor has
+// it, AVX2) against ResonatorLevel, one band and one channel at a time: every
+// level bit for bit, for every coefficient of the table, in runs of every
+// length a call takes and at every offset within the vector groups.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "module/band_lanes.h"
+#include "module/module.h"
+
+namespace kelvane {
+namespace {
+
+class BandLanes : public ::testing::Test {
+ protected:
+  void SetUp() override { ModuleInit(); }
+};
+
+// Loud and quiet noise, a tone near each end of the table, and silence.
+std::vector<HostFrame> Frames() {
+  std::vector<HostFrame> frames;
+  std::uint32_t state = 0xC0FFEEu;
+  for (int kind = 0; kind < 5; ++kind) {
+    HostFrame frame{};
+    for (int channel = 0; channel < 2; ++channel)
+      for (int n = 0; n < 512; ++n) {
+        state = state * 1664525u + 1013904223u;
+        const double tone = std::sin(n * (kind == 2 ? 0.01 : 1.4) + channel);
+        const int value = kind == 0   ? static_cast<int>(state >> 24) - 128
+                          : kind == 1 ? static_cast<int>(state >> 29) - 4
+                          : kind == 4 ? 0
+                                      : static_cast<int>(120 * tone);
+        frame.samples[channel][n] = static_cast<std::int8_t>(value);
+      }
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+TEST_F(BandLanes, EveryLaneKindEqualsThePlainLevels) {
+  int kindsRun = 0;
+  for (int lanes = 0; lanes < 3; ++lanes) {
+    LaneSamples probe;
+    HostFrame silent{};
+    PrepareLaneSamples(&silent, &probe);
+    double a = 0, b = 0;
+    if (!ResonatorLevelsOfBandsWith(lanes, probe, BandCoefficients, 1, &a, &b)) continue;
+    ++kindsRun;
+    for (const HostFrame& frame : Frames()) {
+      LaneSamples samples;
+      PrepareLaneSamples(&frame, &samples);
+      // Runs of 1 to kMaxLaneBands bands, so that every group size and
+      // every remainder occurs, over the whole table.
+      int count = 1;
+      for (int first = 0; first < kBandCount; first += count, count = count % kMaxLaneBands + 1) {
+        const int n = std::min(count, kBandCount - first);
+        double upper[kMaxLaneBands], lower[kMaxLaneBands];
+        ASSERT_TRUE(ResonatorLevelsOfBandsWith(lanes, samples, BandCoefficients + first, n, upper, lower));
+        for (int i = 0; i < n; ++i) {
+          const double k = BandCoefficients[first + i];
+          ASSERT_EQ(Bits(upper[i]), Bits(ResonatorLevel(frame.samples[0], k)))
+              << "lanes " << lanes << " band " << first + i;
+          ASSERT_EQ(Bits(lower[i]), Bits(ResonatorLevel(frame.samples[1], k)))
+              << "lanes " << lanes << " band " << first + i;
+        }
+      }
+    }
+  }
+  EXPECT_GE(kindsRun, 1);
+#if defined(__x86_64__) || defined(__i386__)
+  EXPECT_GE(kindsRun, 2) << "SSE2 lanes must exist on every x86 build";
+#endif
+}
+
+// What the renderer calls: the best lanes the processor has. Coefficients
+// that are not positive (an unfilled table) give level 0 in their own lanes
+// and disturb no other lane.
+TEST_F(BandLanes, ChosenLanesEqualThePlainLevelsAndUnfilledBandsGiveZero) {
+  const std::vector<HostFrame> frames = Frames();
+  LaneSamples samples;
+  PrepareLaneSamples(&frames[0], &samples);
+  double k[kMaxLaneBands];
+  for (int i = 0; i < kMaxLaneBands; ++i)
+    k[i] = i % 7 == 3 ? 0.0 : i % 11 == 5 ? std::nan("") : BandCoefficients[(i * 997) % kBandCount];
+  double upper[kMaxLaneBands], lower[kMaxLaneBands];
+  ResonatorLevelsOfBands(samples, k, kMaxLaneBands, upper, lower);
+  for (int i = 0; i < kMaxLaneBands; ++i) {
+    EXPECT_EQ(Bits(upper[i]), Bits(ResonatorLevel(frames[0].samples[0], k[i]))) << i;
+    EXPECT_EQ(Bits(lower[i]), Bits(ResonatorLevel(frames[0].samples[1], k[i]))) << i;
+  }
+}
+
+}  // namespace
+}  // namespace kelvane
