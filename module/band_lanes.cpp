@@ -72,18 +72,29 @@ void Sse2Group(const LaneSamples& samples, const double* k, double* p, double* v
   }
 }
 
+// Whole groups, then one group of what is left, so that no band runs alone
+// where others could run beside it.
+template <int Group>
+void Sse2Rest(const LaneSamples& samples, const double* k, int rest, double* p, double* v) {
+  if constexpr (Group > 1) {
+    if (rest == Group - 1) return Sse2Group<Group - 1>(samples, k, p, v);
+    return Sse2Rest<Group - 1>(samples, k, rest, p, v);
+  }
+}
+
 void Sse2Lanes(const LaneSamples& samples, const double* k, int count, LaneStates* out) {
   int band = 0;
   for (; band + kSse2Group <= count; band += kSse2Group)
     Sse2Group<kSse2Group>(samples, k + band, out->p + 2 * band, out->v + 2 * band);
-  for (; band < count; ++band) Sse2Group<1>(samples, k + band, out->p + 2 * band, out->v + 2 * band);
+  if (band < count)
+    Sse2Rest<kSse2Group>(samples, k + band, count - band, out->p + 2 * band, out->v + 2 * band);
 }
 #endif
 
 #if KELVANE_LANES_AVX2
 // A vector holds two bands, both channels of each; no fused multiply-add is
 // enabled here, so the product is rounded before the subtraction as above.
-constexpr int kAvx2Group = 5;
+constexpr int kAvx2Group = 6;
 
 template <int Group>
 __attribute__((target("avx2"))) void Avx2Group(const LaneSamples& samples, const double* k,
@@ -108,12 +119,25 @@ __attribute__((target("avx2"))) void Avx2Group(const LaneSamples& samples, const
   }
 }
 
+template <int Group>
+__attribute__((target("avx2"))) void Avx2Rest(const LaneSamples& samples, const double* k,
+                                              int restPairs, double* p, double* v) {
+  if constexpr (Group > 1) {
+    if (restPairs == Group - 1) return Avx2Group<Group - 1>(samples, k, p, v);
+    return Avx2Rest<Group - 1>(samples, k, restPairs, p, v);
+  }
+}
+
 void Avx2Lanes(const LaneSamples& samples, const double* k, int count, LaneStates* out) {
   int band = 0;
   for (; band + 2 * kAvx2Group <= count; band += 2 * kAvx2Group)
     Avx2Group<kAvx2Group>(samples, k + band, out->p + 2 * band, out->v + 2 * band);
-  for (; band + 2 <= count; band += 2)
-    Avx2Group<1>(samples, k + band, out->p + 2 * band, out->v + 2 * band);
+  const int restPairs = (count - band) / 2;
+  if (restPairs > 0) {
+    Avx2Rest<kAvx2Group>(samples, k + band, restPairs, out->p + 2 * band, out->v + 2 * band);
+    band += 2 * restPairs;
+  }
+  // An odd band left over runs in one SSE2 vector, its two channels side by side.
   if (band < count) Sse2Group<1>(samples, k + band, out->p + 2 * band, out->v + 2 * band);
 }
 

@@ -19,7 +19,7 @@ struct LaneSamples {
 void PrepareLaneSamples(const HostFrame* frame, LaneSamples* samples);
 
 // Most bands one call takes.
-inline constexpr int kMaxLaneBands = 48;
+inline constexpr int kMaxLaneBands = 60;
 
 // first[i] and second[i] become ResonatorLevels(frame, k[i]) for i below
 // count (at most kMaxLaneBands), bit for bit.

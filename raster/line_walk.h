@@ -128,6 +128,24 @@ inline __m128d Position(__m128d d, __m128d s, __m128d length, __m128d start) {
   return _mm_add_pd(_mm_div_pd(_mm_mul_pd(d, s), length), start);
 }
 
+// MixInScale's channels, (c * w + p * (256 - w)) >> 8, on 16-bit lanes.
+inline __m128i MixLanes(__m128i p16, __m128i c16, __m128i w16) {
+  const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), w16);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c16, w16), _mm_mullo_epi16(p16, rest)), 8);
+}
+
+// From a = {a0, a1} and b = {b0, b1} (weights of a pixel and of its right-
+// hand neighbour at two steps): a0 four times then b0 four times, the 16-bit
+// weights of one row's two pixels, and the same of a1 and b1.
+inline void RowWeights(const std::int32_t* a, const std::int32_t* b, __m128i* first, __m128i* second) {
+  const __m128i pairs = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+  const __m128i narrow = _mm_packs_epi32(pairs, pairs);
+  const __m128i doubled = _mm_unpacklo_epi16(narrow, narrow);
+  *first = _mm_unpacklo_epi32(doubled, doubled);
+  *second = _mm_unpackhi_epi32(doubled, doubled);
+}
+
 }  // namespace sse2
 
 // Blocks are filled two steps at a time; a block of an odd count computes
@@ -227,6 +245,11 @@ struct UprightBlender {
   void Blend(const Block& b, int count, const Surface* surface) {
     const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
     const std::ptrdiff_t pitch = surface->pitch;
+#if KELVANE_LINE_WALK_SSE2
+    if constexpr (Mode == 5 && InScale) {
+      if (downwards && Regular(b, count, lastRow)) return BlendRows(b, count, surface, lastRow);
+    }
+#endif
     for (int j = 0; j < count; ++j) {
       const std::int32_t iy = b.iy[j];
       if (!RowAccepted(iy, lastRow)) continue;
@@ -253,6 +276,73 @@ struct UprightBlender {
       heldRow = iy + 1;
     }
   }
+
+#if KELVANE_LINE_WALK_SSE2
+  // Whether the block's steps go down one row each, every one drawn.
+  static bool Regular(const Block& b, int count, std::int64_t lastRow) {
+    const std::int32_t first = b.iy[0];
+    if (first < 1 || first + static_cast<std::int64_t>(count) - 1 > lastRow) return false;
+    bool regular = true;
+    for (int j = 1; j < count; ++j) regular &= b.iy[j] == first + j;
+    return regular;
+  }
+
+  Colour BlendPixel(Colour pixel, std::int32_t w) const {
+    return splat::Blend<Mode, InScale>(pixel, colour, w);
+  }
+  Colour BlendNeighbour(Colour pixel, std::int32_t w) const {
+    return WholeColumn ? pixel | 0xFF000000u : splat::Blend<Mode, InScale>(pixel, colour, w);
+  }
+
+  // A regular block row by row: row iy0 + i is the lower row of step i - 1
+  // and the upper row of step i, so its two blends come from those steps, in
+  // that order. The rows between the first and the last are independent of
+  // each other and go two at a time through 16-bit lanes: with weights of 0
+  // to 256 each channel's c * w + p * (256 - w) stays below 2^16, so the
+  // lanes compute MixColours' channels exactly.
+  void BlendRows(const Block& b, int count, const Surface* surface, std::int64_t lastRow) {
+    const std::int32_t first = b.iy[0];
+    std::uint32_t* row = PixelAddress(surface, ix, first);
+    const std::ptrdiff_t pitch = surface->pitch;
+    const bool held = first == heldRow;
+    row[0] = BlendPixel(held ? held0 : row[0], b.w00[0]);
+    row[1] = BlendNeighbour(held ? held1 : row[1], b.w10[0]);
+
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFFu)), zero);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 1;
+    for (; i + 1 < count; i += 2) {
+      std::uint32_t* a = row + pitch * i;
+      std::uint32_t* c = a + pitch;
+      const std::int32_t ahead = static_cast<std::int32_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(first) + i + kRowsAhead, lastRow + 1));
+      __builtin_prefetch(PixelAddress(surface, ix, ahead), 1);
+      __m128i lowerA, lowerC, upperA, upperC;
+      sse2::RowWeights(b.w01 + i - 1, b.w11 + i - 1, &lowerA, &lowerC);
+      sse2::RowWeights(b.w00 + i, b.w10 + i, &upperA, &upperC);
+      const __m128i pixels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
+      const __m128i pa = sse2::MixLanes(sse2::MixLanes(_mm_unpacklo_epi8(pixels, zero), c16, lowerA), c16, upperA);
+      const __m128i pc = sse2::MixLanes(sse2::MixLanes(_mm_unpackhi_epi8(pixels, zero), c16, lowerC), c16, upperC);
+      const __m128i result = _mm_or_si128(_mm_packus_epi16(pa, pc), opaque);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(a), result);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(c), _mm_unpackhi_epi64(result, result));
+    }
+    for (; i < count; ++i) {
+      std::uint32_t* a = row + pitch * i;
+      a[0] = BlendPixel(BlendPixel(a[0], b.w01[i - 1]), b.w00[i]);
+      a[1] = BlendNeighbour(BlendNeighbour(a[1], b.w11[i - 1]), b.w10[i]);
+    }
+
+    std::uint32_t* last = row + pitch * count;
+    held0 = BlendPixel(last[0], b.w01[count - 1]);
+    held1 = BlendNeighbour(last[1], b.w11[count - 1]);
+    last[0] = held0;
+    last[1] = held1;
+    heldRow = first + count;
+  }
+#endif
 };
 
 }  // namespace kelvane::line_walk
