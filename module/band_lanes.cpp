@@ -167,10 +167,13 @@ void Finish(const LaneStates& states, const double* k, int count, double* first,
 }  // namespace
 
 void PrepareLaneSamples(const HostFrame* frame, LaneSamples* samples) {
+  bool silent = true;
   for (int n = 0; n < kSteps; ++n) {
     samples->pairs[n][0] = frame->samples[0][n];
     samples->pairs[n][1] = frame->samples[1][n];
+    silent &= frame->samples[0][n] == 0 && frame->samples[1][n] == 0;
   }
+  samples->silent = silent;
 }
 
 bool ResonatorLevelsOfBandsWith(int lanes, const LaneSamples& samples, const double* k, int count,
@@ -195,6 +198,13 @@ bool ResonatorLevelsOfBandsWith(int lanes, const LaneSamples& samples, const dou
 
 void ResonatorLevelsOfBands(const LaneSamples& samples, const double* k, int count,
                             double* first, double* second) {
+  // At rest p = v = 0 to the end, so the amplitude is +0 and so is its
+  // product with any weight: the level the plain form gives, without its
+  // 511 steps and its power.
+  if (samples.silent) {
+    for (int band = 0; band < count; ++band) first[band] = second[band] = 0.0;
+    return;
+  }
 #if KELVANE_LANES_AVX2
   if (ResonatorLevelsOfBandsWith(2, samples, k, count, first, second)) return;
 #endif

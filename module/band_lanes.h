@@ -15,6 +15,9 @@ namespace kelvane {
 // lane adds at each step.
 struct LaneSamples {
   alignas(32) double pairs[511][2];
+  // No sample read is other than 0: every resonator stays at rest, and every
+  // level is the +0 that the plain form computes.
+  bool silent;
 };
 void PrepareLaneSamples(const HostFrame* frame, LaneSamples* samples);
 

@@ -78,22 +78,41 @@ TEST_F(BandLanes, EveryLaneKindEqualsThePlainLevels) {
 #endif
 }
 
-// What the renderer calls: the best lanes the processor has. Coefficients
-// that are not positive (an unfilled table) give level 0 in their own lanes
-// and disturb no other lane.
+// What the renderer calls: the best lanes the processor has, and no steps at
+// all for a silent frame. Coefficients that are not positive (an unfilled
+// table) give level 0 in their own lanes and disturb no other lane.
 TEST_F(BandLanes, ChosenLanesEqualThePlainLevelsAndUnfilledBandsGiveZero) {
-  const std::vector<HostFrame> frames = Frames();
-  LaneSamples samples;
-  PrepareLaneSamples(&frames[0], &samples);
   double k[kMaxLaneBands];
   for (int i = 0; i < kMaxLaneBands; ++i)
     k[i] = i % 7 == 3 ? 0.0 : i % 11 == 5 ? std::nan("") : BandCoefficients[(i * 997) % kBandCount];
-  double upper[kMaxLaneBands], lower[kMaxLaneBands];
-  ResonatorLevelsOfBands(samples, k, kMaxLaneBands, upper, lower);
-  for (int i = 0; i < kMaxLaneBands; ++i) {
-    EXPECT_EQ(Bits(upper[i]), Bits(ResonatorLevel(frames[0].samples[0], k[i]))) << i;
-    EXPECT_EQ(Bits(lower[i]), Bits(ResonatorLevel(frames[0].samples[1], k[i]))) << i;
+  for (const HostFrame& frame : Frames()) {
+    LaneSamples samples;
+    PrepareLaneSamples(&frame, &samples);
+    double upper[kMaxLaneBands], lower[kMaxLaneBands];
+    ResonatorLevelsOfBands(samples, k, kMaxLaneBands, upper, lower);
+    for (int i = 0; i < kMaxLaneBands; ++i) {
+      ASSERT_EQ(Bits(upper[i]), Bits(ResonatorLevel(frame.samples[0], k[i]))) << i;
+      ASSERT_EQ(Bits(lower[i]), Bits(ResonatorLevel(frame.samples[1], k[i]))) << i;
+    }
   }
+}
+
+// Sample 511 is never read: a frame silent but for it is silent.
+TEST_F(BandLanes, OnlySamplesThatAreReadMakeAFrameSound) {
+  HostFrame frame{};
+  frame.samples[0][511] = 100;
+  frame.samples[1][511] = -100;
+  LaneSamples samples;
+  PrepareLaneSamples(&frame, &samples);
+  EXPECT_TRUE(samples.silent);
+  frame.samples[1][510] = 1;
+  PrepareLaneSamples(&frame, &samples);
+  EXPECT_FALSE(samples.silent);
+  double upper = -1, lower = -1;
+  ResonatorLevelsOfBands(samples, BandCoefficients + 940, 1, &upper, &lower);
+  EXPECT_EQ(Bits(upper), Bits(0.0));
+  EXPECT_EQ(Bits(lower), Bits(ResonatorLevel(frame.samples[1], BandCoefficients[940])));
+  EXPECT_GT(lower, 0.0);
 }
 
 }  // namespace
