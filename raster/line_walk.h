@@ -45,7 +45,9 @@ inline int BlockSteps(double s0, double length) {
 // Integer positions and the four pixel weights of a block of steps.
 struct Block {
   std::int32_t ix[kBlock], iy[kBlock];
-  std::int32_t w00[kBlock], w10[kBlock], w01[kBlock], w11[kBlock];
+  // One entry more than the steps: the lanes read the weights of steps in
+  // pairs, and the entry after the last step is set before they do.
+  std::int32_t w00[kBlock + 1], w10[kBlock + 1], w01[kBlock + 1], w11[kBlock + 1];
 };
 
 // Pixel weight as the point forms it: the two factors multiplied first, the
@@ -204,12 +206,57 @@ inline bool ColumnAccepted(std::int32_t ix, std::int64_t lastColumn) {
   return ix >= 1 && ix <= lastColumn;
 }
 
+#if KELVANE_LINE_WALK_SSE2
+// Mode 5 within the scale, two steps at a time: the four pixels of a step
+// through 16-bit lanes, each pixel read and written as a word of its own (so
+// that a step reads back exactly what the one before it wrote).
+template <bool OneColour>
+void BlendBlockLanes(Block& b, int count, const Colour* colours, Colour colour,
+                     const Surface* surface, std::int64_t lastColumn, std::int64_t lastRow) {
+  b.w00[count] = b.w10[count] = b.w01[count] = b.w11[count] = 0;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const auto lanesOf = [&](Colour c) {
+    return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(c & 0x00FFFFFFu)), zero);
+  };
+  const __m128i single = lanesOf(colour);
+  const auto step = [&](int j, __m128i upper, __m128i lower) {
+    if (!ColumnAccepted(b.ix[j], lastColumn) || !RowAccepted(b.iy[j], lastRow)) return;
+    const __m128i c16 = OneColour ? single : lanesOf(colours[j]);
+    std::uint32_t* p00 = PixelAddress(surface, b.ix[j], b.iy[j]);
+    std::uint32_t* p01 = p00 + surface->pitch;
+    const __m128i top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p00[0])),
+                                           _mm_cvtsi32_si128(static_cast<int>(p00[1])));
+    const __m128i bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p01[0])),
+                                              _mm_cvtsi32_si128(static_cast<int>(p01[1])));
+    const __m128i mixedTop = sse2::MixLanes(_mm_unpacklo_epi8(top, zero), c16, upper);
+    const __m128i mixedBottom = sse2::MixLanes(_mm_unpacklo_epi8(bottom, zero), c16, lower);
+    const __m128i result = _mm_or_si128(_mm_packus_epi16(mixedTop, mixedBottom), opaque);
+    p00[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(result));
+    p00[1] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 1)));
+    p01[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 2)));
+    p01[1] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 3)));
+  };
+  for (int j = 0; j < count; j += 2) {
+    __m128i upper0, upper1, lower0, lower1;
+    sse2::RowWeights(b.w00 + j, b.w10 + j, &upper0, &upper1);
+    sse2::RowWeights(b.w01 + j, b.w11 + j, &lower0, &lower1);
+    step(j, upper0, lower0);
+    if (j + 1 < count) step(j + 1, upper1, lower1);
+  }
+}
+#endif
+
 // The blends of a block of steps of any line; colours[j] is step j's colour.
 template <std::int32_t Mode, bool InScale, bool OneColour>
-void BlendBlock(const Block& b, int count, const Colour* colours, Colour colour,
+void BlendBlock(Block& b, int count, const Colour* colours, Colour colour,
                 const Surface* surface) {
   const std::int64_t lastColumn = static_cast<std::int64_t>(surface->width) - 2;
   const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
+#if KELVANE_LINE_WALK_SSE2
+  if constexpr (Mode == 5 && InScale)
+    return BlendBlockLanes<OneColour>(b, count, colours, colour, surface, lastColumn, lastRow);
+#endif
   for (int j = 0; j < count; ++j) {
     if (!ColumnAccepted(b.ix[j], lastColumn) || !RowAccepted(b.iy[j], lastRow)) continue;
     const Colour c = OneColour ? colour : colours[j];
