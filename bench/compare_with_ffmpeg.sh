@@ -4,9 +4,11 @@
 # frame rate, all on one thread and in one run; prints the times per frame
 # and how many times faster the module is.
 #
-#   bench/compare_with_ffmpeg.sh [BUILD_DIR] [SECONDS] [FPS]
+#   bench/compare_with_ffmpeg.sh [BUILD_DIR] [SECONDS] [FPS] [EARLIER_BUILD_DIR]
 #
-# BUILD_DIR defaults to build/, SECONDS of each signal to 10, FPS to 60.
+# BUILD_DIR defaults to build/, SECONDS of each signal to 10, FPS to 60. With
+# EARLIER_BUILD_DIR, the frame_timing of another build (an earlier version of
+# the module) is timed in the same run and shown beside it.
 # ffmpeg's time is its user and system time with the filter, less that of the
 # same decoding without it, per frame it made; the module's is frame_timing's
 # mean per frame (each the median of several runs).
@@ -16,6 +18,7 @@ build=${1:-build}
 seconds=${2:-10}
 fps=${3:-60}
 timing="$build/bench/frame_timing"
+earlier=${4:-}
 runs=3
 
 fail() { echo "compare_with_ffmpeg: $*" >&2; exit 1; }
@@ -23,6 +26,9 @@ fail() { echo "compare_with_ffmpeg: $*" >&2; exit 1; }
 [[ $fps =~ ^[1-9][0-9]{0,2}$ ]] || fail "FPS must be a whole number from 1 to 999, not '$fps'"
 [ -x "$timing" ] || fail "no $timing (build it: cmake --build $build --target frame_timing)"
 command -v ffmpeg >/dev/null || fail "ffmpeg is not installed"
+if [ -n "$earlier" ]; then
+  [ -x "$earlier/bench/frame_timing" ] || fail "no $earlier/bench/frame_timing"
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvane-peers.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -66,15 +72,19 @@ ffmpeg_ms() {
   done | median
 }
 
-printf '%-10s %-10s %12s %12s %12s %14s %14s\n' size signal "kelvane ms" "showfreqs ms" "showcqt ms" \
-  "vs showfreqs" "vs showcqt"
+printf '%-10s %-8s %10s %10s %12s %12s %13s %13s\n' size signal "earlier ms" "kelvane ms" \
+  "showfreqs ms" "showcqt ms" "vs showfreqs" "vs showcqt"
 for size in 1920x1080 640x480; do
   w=${size%x*} h=${size#*x}
   for signal in noise music silence; do
+    before=-
+    if [ -n "$earlier" ]; then
+      before=$("$earlier/bench/frame_timing" "$work/$signal.s8" "$w" "$h" "$fps" "$runs" | awk '{print $6}')
+    fi
     ours=$("$timing" "$work/$signal.s8" "$w" "$h" "$fps" "$runs" | awk '{print $6}')
     freqs=$(ffmpeg_ms "$work/$signal.wav" "showfreqs=s=$size:rate=$fps")
     cqt=$(ffmpeg_ms "$work/$signal.wav" "showcqt=s=$size:rate=$fps")
-    awk -v s="$size" -v n="$signal" -v o="$ours" -v f="$freqs" -v c="$cqt" 'BEGIN {
-      printf "%-10s %-10s %12.3f %12.3f %12.3f %13.2fx %13.2fx\n", s, n, o, f, c, f / o, c / o }'
+    awk -v s="$size" -v n="$signal" -v e="$before" -v o="$ours" -v f="$freqs" -v c="$cqt" 'BEGIN {
+      printf "%-10s %-8s %10s %10.3f %12.3f %12.3f %12.2fx %12.2fx\n", s, n, e, o, f, c, f / o, c / o }'
   done
 done
