@@ -17,11 +17,15 @@ constexpr std::int32_t kFullWeight = 256;
 constexpr double kLevelScale = 8000.0;
 
 // Writes 0 into every word of the visible area; words beyond the width are
-// the host's and stay as they are.
+// the host's and stay as they are. Rows without a gap between them are one
+// run of wide stores.
 void Clear(const Surface& surface) {
-  for (std::int32_t y = 0; y < surface.height; ++y)
-    std::memset(PixelAddress(&surface, 0, y), 0,
-                static_cast<std::size_t>(surface.width) * sizeof(std::uint32_t));
+  const std::size_t rowBytes = static_cast<std::size_t>(surface.width) * sizeof(std::uint32_t);
+  if (surface.pitch == surface.width) {
+    std::memset(surface.pixels, 0, rowBytes * static_cast<std::size_t>(surface.height));
+    return;
+  }
+  for (std::int32_t y = 0; y < surface.height; ++y) std::memset(PixelAddress(&surface, 0, y), 0, rowBytes);
 }
 
 }  // namespace

@@ -185,9 +185,16 @@ inline void FillUprightBlock(double s0, int count, double y0, double dy, double 
     sse2::Factors(y, iy, &row0, &row1);
     sse2::Store(b->iy + j, iy);
     sse2::Store(b->w00 + j, sse2::Weights(w, col0, row0));
-    sse2::Store(b->w10 + j, sse2::Weights(w, col1, row0));
     sse2::Store(b->w01 + j, sse2::Weights(w, col0, row1));
-    sse2::Store(b->w11 + j, sse2::Weights(w, col1, row1));
+    // On a whole column the neighbour's factor is 0, and so is every weight
+    // made from it (weight * (0 * row) truncates to 0).
+    if (column.second == 0.0) {
+      sse2::Store(b->w10 + j, _mm_setzero_si128());
+      sse2::Store(b->w11 + j, _mm_setzero_si128());
+    } else {
+      sse2::Store(b->w10 + j, sse2::Weights(w, col1, row0));
+      sse2::Store(b->w11 + j, sse2::Weights(w, col1, row1));
+    }
   }
 }
 #else
@@ -329,8 +336,17 @@ struct UprightBlender {
   static bool Regular(const Block& b, int count, std::int64_t lastRow) {
     const std::int32_t first = b.iy[0];
     if (first < 1 || first + static_cast<std::int64_t>(count) - 1 > lastRow) return false;
-    bool regular = true;
-    for (int j = 1; j < count; ++j) regular &= b.iy[j] == first + j;
+    // Four steps at a time: iy[j] - j is first at every step.
+    const __m128i expected = _mm_set1_epi32(first);
+    __m128i index = _mm_set_epi32(3, 2, 1, 0);
+    __m128i same = _mm_set1_epi32(-1);
+    int j = 0;
+    for (; j + 4 <= count; j += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
+      const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.iy + j));
+      same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_sub_epi32(rows, index), expected));
+    }
+    bool regular = _mm_movemask_epi8(same) == 0xFFFF;
+    for (; j < count; ++j) regular &= b.iy[j] == first + j;
     return regular;
   }
 
