@@ -144,18 +144,15 @@ void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour col
     }
   } else {
     Block block;
-    Colour colours[kBlock];
     for (double s0 = 0.0; s0 <= length; s0 += kBlock) {
       const int count = BlockSteps(s0, length);
       FillBlock(s0, count, x0, y0, dx, dy, length, weight, &block);
       if (colour0 == colour1) {
-        BlendBlock<Mode, InScale, true>(block, count, nullptr, colour0, surface);
+        BlendBlock<Mode, InScale, true>(block, count, colour0, colour1, surface);
       } else {
-        for (int j = 0; j < count; ++j)
-          colours[j] = MixColours(colour1, colour0,
-                                  static_cast<std::int32_t>((s0 + j) * 256.0 / length));
-        stepColour = colours[count - 1];
-        BlendBlock<Mode, InScale, false>(block, count, colours, colour0, surface);
+        FillGradient(s0, count, length, &block);
+        stepColour = MixColours(colour1, colour0, block.gradient[count - 1]);
+        BlendBlock<Mode, InScale, false>(block, count, colour0, colour1, surface);
       }
     }
   }

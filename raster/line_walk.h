@@ -48,6 +48,9 @@ struct Block {
   // One entry more than the steps: the lanes read the weights of steps in
   // pairs, and the entry after the last step is set before they do.
   std::int32_t w00[kBlock + 1], w10[kBlock + 1], w01[kBlock + 1], w11[kBlock + 1];
+  // Of a graded line: the weight of colour1 in the step's colour,
+  // s * 256 / length truncated.
+  std::int32_t gradient[kBlock + 1];
 };
 
 // Pixel weight as the point forms it: the two factors multiplied first, the
@@ -95,6 +98,10 @@ inline void PlainFillUprightBlock(double s0, int count, double y0, double dy, do
     b->w01[j] = Weight(w, column.first, row1);
     b->w11[j] = Weight(w, column.second, row1);
   }
+}
+
+inline void PlainFillGradient(double s0, int count, double length, Block* b) {
+  for (int j = 0; j < count; ++j) b->gradient[j] = static_cast<std::int32_t>((s0 + j) * 256.0 / length);
 }
 
 #if KELVANE_LINE_WALK_SSE2
@@ -197,10 +204,20 @@ inline void FillUprightBlock(double s0, int count, double y0, double dy, double 
     }
   }
 }
+
+// 0 <= s <= length, so the quotient lies in 0 to 256 and truncates defined.
+inline void FillGradient(double s0, int count, double length, Block* b) {
+  const __m128d len = _mm_set1_pd(length), scale = _mm_set1_pd(256.0);
+  for (int j = 0; j < count; j += 2)
+    sse2::Store(b->gradient + j, _mm_cvttpd_epi32(_mm_div_pd(_mm_mul_pd(sse2::Steps(s0, j), scale), len)));
+}
 #else
 inline void FillBlock(double s0, int count, double x0, double y0, double dx, double dy,
                       double length, std::int32_t weight, Block* b) {
   PlainFillBlock(s0, count, x0, y0, dx, dy, length, weight, b);
+}
+inline void FillGradient(double s0, int count, double length, Block* b) {
+  PlainFillGradient(s0, count, length, b);
 }
 inline void FillUprightBlock(double s0, int count, double y0, double dy, double length,
                              splat::AxisFactors column, std::int32_t weight, Block* b) {
@@ -217,19 +234,21 @@ inline bool ColumnAccepted(std::int32_t ix, std::int64_t lastColumn) {
 // Mode 5 within the scale, two steps at a time: the four pixels of a step
 // through 16-bit lanes, each pixel read and written as a word of its own (so
 // that a step reads back exactly what the one before it wrote).
+// A graded line's step colour, MixColours (colour1, colour0, gradient), is
+// formed in the lanes too; its top lane only reaches the top byte, which is
+// set to 0xFF whatever it holds.
 template <bool OneColour>
-void BlendBlockLanes(Block& b, int count, const Colour* colours, Colour colour,
-                     const Surface* surface, std::int64_t lastColumn, std::int64_t lastRow) {
+void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const Surface* surface,
+                     std::int64_t lastColumn, std::int64_t lastRow) {
   b.w00[count] = b.w10[count] = b.w01[count] = b.w11[count] = 0;
   const __m128i zero = _mm_setzero_si128();
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const auto lanesOf = [&](Colour c) {
-    return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(c & 0x00FFFFFFu)), zero);
-  };
-  const __m128i single = lanesOf(colour);
+  const auto lanesOf = [&](Colour c) { return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(c)), zero); };
+  const __m128i first = lanesOf(colour0 & 0x00FFFFFFu), last = lanesOf(colour1);
   const auto step = [&](int j, __m128i upper, __m128i lower) {
     if (!ColumnAccepted(b.ix[j], lastColumn) || !RowAccepted(b.iy[j], lastRow)) return;
-    const __m128i c16 = OneColour ? single : lanesOf(colours[j]);
+    const __m128i c16 =
+        OneColour ? first : sse2::MixLanes(first, last, _mm_set1_epi16(static_cast<short>(b.gradient[j])));
     std::uint32_t* p00 = PixelAddress(surface, b.ix[j], b.iy[j]);
     std::uint32_t* p01 = p00 + surface->pitch;
     const __m128i top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p00[0])),
@@ -255,18 +274,19 @@ void BlendBlockLanes(Block& b, int count, const Colour* colours, Colour colour,
 #endif
 
 // The blends of a block of steps of any line; colours[j] is step j's colour.
+// colour is colour0; a graded line's step colours are MixColours (colour1,
+// colour0, gradient[j]).
 template <std::int32_t Mode, bool InScale, bool OneColour>
-void BlendBlock(Block& b, int count, const Colour* colours, Colour colour,
-                const Surface* surface) {
+void BlendBlock(Block& b, int count, Colour colour, Colour colour1, const Surface* surface) {
   const std::int64_t lastColumn = static_cast<std::int64_t>(surface->width) - 2;
   const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
 #if KELVANE_LINE_WALK_SSE2
   if constexpr (Mode == 5 && InScale)
-    return BlendBlockLanes<OneColour>(b, count, colours, colour, surface, lastColumn, lastRow);
+    return BlendBlockLanes<OneColour>(b, count, colour, colour1, surface, lastColumn, lastRow);
 #endif
   for (int j = 0; j < count; ++j) {
     if (!ColumnAccepted(b.ix[j], lastColumn) || !RowAccepted(b.iy[j], lastRow)) continue;
-    const Colour c = OneColour ? colour : colours[j];
+    const Colour c = OneColour ? colour : MixColours(colour1, colour, b.gradient[j]);
     std::uint32_t* p00 = PixelAddress(surface, b.ix[j], b.iy[j]);
     std::uint32_t* p01 = p00 + surface->pitch;
     p00[0] = splat::Blend<Mode, InScale>(p00[0], c, b.w00[j]);
