@@ -1,8 +1,8 @@
 // The steps of an antialiased line, walked in blocks: first the positions,
 // integer positions and pixel weights of a block of steps, each computed as
-// the point computes it, in loops without branches that the compiler can run
-// several steps at a time; then the blends of the block, step by step and
-// pixel by pixel in the point's order. Splitting the two keeps the long
+// the point computes it, two steps at a time in SSE2 lanes (plain loops
+// elsewhere); then the blends of the block, step by step and pixel by pixel
+// in the point's order. Splitting the two keeps the long
 // chains of each step's arithmetic from filling the processor's window, so
 // many steps' blends are under way at once.
 #pragma once
@@ -273,9 +273,8 @@ void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const 
 }
 #endif
 
-// The blends of a block of steps of any line; colours[j] is step j's colour.
-// colour is colour0; a graded line's step colours are MixColours (colour1,
-// colour0, gradient[j]).
+// The blends of a block of steps of any line. colour is colour0; a graded
+// line's step colours are MixColours (colour1, colour0, gradient[j]).
 template <std::int32_t Mode, bool InScale, bool OneColour>
 void BlendBlock(Block& b, int count, Colour colour, Colour colour1, const Surface* surface) {
   const std::int64_t lastColumn = static_cast<std::int64_t>(surface->width) - 2;
