@@ -104,7 +104,7 @@ Segment Clip(double x0, double y0, double x1, double y1, bool startInside, bool 
   return {replacement.x, replacement.y, x1, y1, true};
 }
 
-template <std::int32_t Mode, bool InScale, bool WholeColumn>
+template <std::int32_t Mode, bool InScale, bool Wide, bool WholeColumn>
 void UprightWalk(double y0, double dy, double length, std::int32_t ix, splat::AxisFactors column,
                  Colour colour, std::int32_t weight, const Surface* surface) {
   using namespace line_walk;
@@ -112,7 +112,7 @@ void UprightWalk(double y0, double dy, double length, std::int32_t ix, splat::Ax
   Block block;
   for (double s0 = 0.0; s0 <= length; s0 += kBlock) {
     const int count = BlockSteps(s0, length);
-    FillUprightBlock(s0, count, y0, dy, length, column, weight, &block);
+    FillUprightSteps<Wide>(s0, count, y0, dy, length, column, weight, &block);
     blender.Blend(block, count, surface);
   }
 }
@@ -120,7 +120,7 @@ void UprightWalk(double y0, double dy, double length, std::int32_t ix, splat::Ax
 // The walk of a line whose end points lie within the surface's rectangle, the
 // mode fixed for the whole line. Each position is computed afresh from the
 // start, (d * s) / length + start, so no error accumulates along the line.
-template <std::int32_t Mode, bool InScale>
+template <std::int32_t Mode, bool InScale, bool Wide>
 void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour colour1,
           std::int32_t weight, const Surface* surface) {
   using namespace line_walk;
@@ -138,19 +138,19 @@ void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour col
     if (splat::Accepts(x0, 1.0, surface, &ix, &iy)) {
       const splat::AxisFactors column = splat::Factors(x0, ix);
       if (column.second == 0.0)
-        UprightWalk<Mode, InScale, true>(y0, dy, length, ix, column, colour0, weight, surface);
+        UprightWalk<Mode, InScale, Wide, true>(y0, dy, length, ix, column, colour0, weight, surface);
       else
-        UprightWalk<Mode, InScale, false>(y0, dy, length, ix, column, colour0, weight, surface);
+        UprightWalk<Mode, InScale, Wide, false>(y0, dy, length, ix, column, colour0, weight, surface);
     }
   } else {
     Block block;
     for (double s0 = 0.0; s0 <= length; s0 += kBlock) {
       const int count = BlockSteps(s0, length);
-      FillBlock(s0, count, x0, y0, dx, dy, length, weight, &block);
+      FillSteps<Wide>(s0, count, x0, y0, dx, dy, length, weight, &block);
       if (colour0 == colour1) {
         BlendBlock<Mode, InScale, true>(block, count, colour0, colour1, surface);
       } else {
-        FillGradient(s0, count, length, &block);
+        FillGradientSteps<Wide>(s0, count, length, &block);
         stepColour = MixColours(colour1, colour0, block.gradient[count - 1]);
         BlendBlock<Mode, InScale, false>(block, count, colour0, colour1, surface);
       }
@@ -166,10 +166,11 @@ void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour col
 template <std::int32_t Mode>
 void WalkInMode(double x0, double y0, double x1, double y1, Colour colour0, Colour colour1,
                 std::int32_t weight, const Surface* surface) {
-  if (splat::InScaleWeight(weight))
-    Walk<Mode, true>(x0, y0, x1, y1, colour0, colour1, weight, surface);
-  else
-    Walk<Mode, false>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+  const bool inScale = splat::InScaleWeight(weight), wide = line_walk::WideLanes();
+  if (inScale && wide) return Walk<Mode, true, true>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+  if (inScale) return Walk<Mode, true, false>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+  if (wide) return Walk<Mode, false, true>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+  Walk<Mode, false, false>(x0, y0, x1, y1, colour0, colour1, weight, surface);
 }
 
 }  // namespace

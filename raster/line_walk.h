@@ -19,6 +19,11 @@
 #define KELVANE_LINE_WALK_SSE2 1
 #include <emmintrin.h>
 #endif
+// Four steps at a time where the processor has AVX2 (x86-64 only; the
+// 32-bit Windows module needs nothing beyond SSE2).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define KELVANE_LINE_WALK_AVX2 1
+#endif
 
 namespace kelvane::line_walk {
 
@@ -44,7 +49,7 @@ inline int BlockSteps(double s0, double length) {
 
 // Integer positions and the four pixel weights of a block of steps.
 struct Block {
-  std::int32_t ix[kBlock], iy[kBlock];
+  std::int32_t ix[kBlock], iy[kBlock];  // kBlock is a multiple of 4
   // One entry more than the steps: the lanes read the weights of steps in
   // pairs, and the entry after the last step is set before they do.
   std::int32_t w00[kBlock + 1], w10[kBlock + 1], w01[kBlock + 1], w11[kBlock + 1];
@@ -224,6 +229,51 @@ inline void FillUprightBlock(double s0, int count, double y0, double dy, double 
   PlainFillUprightBlock(s0, count, y0, dy, length, column, weight, b);
 }
 #endif
+
+#if KELVANE_LINE_WALK_AVX2
+// The fills above four steps at a time (raster/line_walk_avx2.cpp), for
+// processors where HasWideLanes.
+bool HasWideLanes();
+void WideFillBlock(double s0, int count, double x0, double y0, double dx, double dy, double length,
+                   std::int32_t weight, Block* b);
+void WideFillUprightBlock(double s0, int count, double y0, double dy, double length,
+                          splat::AxisFactors column, std::int32_t weight, Block* b);
+void WideFillGradient(double s0, int count, double length, Block* b);
+#endif
+
+// The fill of a block with the widest lanes asked for.
+template <bool Wide>
+inline void FillSteps(double s0, int count, double x0, double y0, double dx, double dy,
+                      double length, std::int32_t weight, Block* b) {
+#if KELVANE_LINE_WALK_AVX2
+  if constexpr (Wide) return WideFillBlock(s0, count, x0, y0, dx, dy, length, weight, b);
+#endif
+  FillBlock(s0, count, x0, y0, dx, dy, length, weight, b);
+}
+template <bool Wide>
+inline void FillUprightSteps(double s0, int count, double y0, double dy, double length,
+                             splat::AxisFactors column, std::int32_t weight, Block* b) {
+#if KELVANE_LINE_WALK_AVX2
+  if constexpr (Wide) return WideFillUprightBlock(s0, count, y0, dy, length, column, weight, b);
+#endif
+  FillUprightBlock(s0, count, y0, dy, length, column, weight, b);
+}
+template <bool Wide>
+inline void FillGradientSteps(double s0, int count, double length, Block* b) {
+#if KELVANE_LINE_WALK_AVX2
+  if constexpr (Wide) return WideFillGradient(s0, count, length, b);
+#endif
+  FillGradient(s0, count, length, b);
+}
+
+// Whether this processor has the lanes of the Wide fills.
+inline bool WideLanes() {
+#if KELVANE_LINE_WALK_AVX2
+  return HasWideLanes();
+#else
+  return false;
+#endif
+}
 
 inline bool RowAccepted(std::int32_t iy, std::int64_t lastRow) { return iy >= 1 && iy <= lastRow; }
 inline bool ColumnAccepted(std::int32_t ix, std::int64_t lastColumn) {
