@@ -47,8 +47,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ifstream file(argv[1], std::ios::binary);
+  if (!file.is_open()) {
+    std::fprintf(stderr, "frame_timing: cannot open %s\n", argv[1]);
+    return 1;
+  }
   const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (!file.eof() && file.fail()) {
+  if (file.bad()) {
     std::fprintf(stderr, "frame_timing: cannot read %s\n", argv[1]);
     return 1;
   }
