@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "band_lanes.h"
 #include "module/column_walk.h"
 #include "module/module.h"
 #include "raster/raster.h"
@@ -16,11 +17,15 @@ constexpr std::int32_t kFullWeight = 256;
 constexpr double kLevelScale = 8000.0;
 
 // Writes 0 into every word of the visible area; words beyond the width are
-// the host's and stay as they are.
+// the host's and stay as they are. Rows without a gap between them are one
+// run of wide stores.
 void Clear(const Surface& surface) {
-  for (std::int32_t y = 0; y < surface.height; ++y)
-    std::memset(PixelAddress(&surface, 0, y), 0,
-                static_cast<std::size_t>(surface.width) * sizeof(std::uint32_t));
+  const std::size_t rowBytes = static_cast<std::size_t>(surface.width) * sizeof(std::uint32_t);
+  if (surface.pitch == surface.width) {
+    std::memset(surface.pixels, 0, rowBytes * static_cast<std::size_t>(surface.height));
+    return;
+  }
+  for (std::int32_t y = 0; y < surface.height; ++y) std::memset(PixelAddress(&surface, 0, y), 0, rowBytes);
 }
 
 }  // namespace
@@ -39,26 +44,39 @@ std::int32_t ModuleRender(std::uint32_t* pixels, std::int32_t width, std::int32_
   double previousTop = centre;
   double previousBottom = centre;  // centre, not centre + 1: both outlines start there
 
-  for (std::int64_t x = FirstColumn(width); x < width; x = NextColumn(x, width)) {
-    const std::int64_t band = ColumnBand(x, width);
-    const double k = BandCoefficients[band];
+  // The columns in runs: the levels of a run are analysed together, lane by
+  // lane, then its columns drawn from left to right.
+  LaneSamples samples;
+  PrepareLaneSamples(frame, &samples);
+  std::int64_t x = FirstColumn(width);
+  while (x < width) {
+    std::int64_t columns[kMaxLaneBands];
+    double k[kMaxLaneBands], weight[kMaxLaneBands], upper[kMaxLaneBands], lower[kMaxLaneBands];
+    int count = 0;
+    for (; count < kMaxLaneBands && x < width; ++count, x = NextColumn(x, width)) {
+      columns[count] = x;
+      const std::int64_t band = ColumnBand(x, width);
+      k[count] = BandCoefficients[band];
+      weight[count] = BandWeights[band];
+    }
+    ResonatorLevelsOfBands(samples, k, weight, count, upper, lower);
 
-    double upper = 0.0, lower = 0.0;
-    ResonatorLevels(frame, k, BandWeights[band], &upper, &lower);
-    double top = centre + (-upper * height) / kLevelScale;
-    if (!(top >= 1.0)) top = 1.0;  // also catches NaN
-    double bottom = (centre + 1) + (lower * height) / kLevelScale;
-    if (!(bottom <= height - 2)) bottom = height - 2;
+    for (int i = 0; i < count; ++i) {
+      double top = centre + (-upper[i] * height) / kLevelScale;
+      if (!(top >= 1.0)) top = 1.0;  // also catches NaN
+      double bottom = (centre + 1) + (lower[i] * height) / kLevelScale;
+      if (!(bottom <= height - 2)) bottom = height - 2;
 
-    const double column = static_cast<double>(x);
-    DrawLineAA(column, top, column, bottom, kMode, kBarColour, kBarColour, kFullWeight, &surface);
-    DrawLineAA(previousX, previousTop, column, top, kMode, kUpperOutlineColour,
-               kUpperOutlineColour, kFullWeight, &surface);
-    DrawLineAA(previousX, previousBottom, column, bottom, kMode, kLowerOutlineColour,
-               kLowerOutlineColour, kFullWeight, &surface);
-    previousX = column;
-    previousTop = top;
-    previousBottom = bottom;
+      const double column = static_cast<double>(columns[i]);
+      DrawLineAA(column, top, column, bottom, kMode, kBarColour, kBarColour, kFullWeight, &surface);
+      DrawLineAA(previousX, previousTop, column, top, kMode, kUpperOutlineColour,
+                 kUpperOutlineColour, kFullWeight, &surface);
+      DrawLineAA(previousX, previousBottom, column, bottom, kMode, kLowerOutlineColour,
+                 kLowerOutlineColour, kFullWeight, &surface);
+      previousX = column;
+      previousTop = top;
+      previousBottom = bottom;
+    }
   }
   return 1;
 }

@@ -1,6 +1,10 @@
+#include <algorithm>
 #include <cmath>
 
+#include "line_walk.h"
+#include "point_splat.h"
 #include "raster/raster.h"
+#include "raster/truncate.h"
 
 namespace kelvane {
 namespace {
@@ -100,11 +104,83 @@ Segment Clip(double x0, double y0, double x1, double y1, bool startInside, bool 
   return {replacement.x, replacement.y, x1, y1, true};
 }
 
+template <std::int32_t Mode, bool InScale, bool Wide, bool WholeColumn>
+void UprightWalk(double y0, double dy, double length, std::int32_t ix, splat::AxisFactors column,
+                 Colour colour, std::int32_t weight, const Surface* surface) {
+  using namespace line_walk;
+  UprightBlender<Mode, InScale, WholeColumn> blender{ix, colour, dy > 0.0};
+  Block block;
+  for (double s0 = 0.0; s0 <= length; s0 += kBlock) {
+    const int count = BlockSteps(s0, length);
+    FillUprightSteps<Wide>(s0, count, y0, dy, length, column, weight, &block);
+    blender.Blend(block, count, surface);
+  }
+}
+
+// The walk of a line whose end points lie within the surface's rectangle, the
+// mode fixed for the whole line. Each position is computed afresh from the
+// start, (d * s) / length + start, so no error accumulates along the line.
+template <std::int32_t Mode, bool InScale, bool Wide>
+void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour colour1,
+          std::int32_t weight, const Surface* surface) {
+  using namespace line_walk;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double length = std::sqrt(dx * dx + dy * dy);
+  if (length == 0.0) {
+    splat::PlotAt<Mode, InScale>(x0, y0, colour0, weight, surface);
+    return;
+  }
+  Colour stepColour = colour0;
+  std::int32_t ix = 0, iy = 0;
+  if (dx == 0.0 && colour0 == colour1) {
+    // The column test of every step is this one (row 1 always passes, since
+    // the surface has at least three rows).
+    if (splat::Accepts(x0, 1.0, surface, &ix, &iy)) {
+      const splat::AxisFactors column = splat::Factors(x0, ix);
+      if (column.second == 0.0)
+        UprightWalk<Mode, InScale, Wide, true>(y0, dy, length, ix, column, colour0, weight, surface);
+      else
+        UprightWalk<Mode, InScale, Wide, false>(y0, dy, length, ix, column, colour0, weight, surface);
+    }
+  } else {
+    Block block;
+    for (double s0 = 0.0; s0 <= length; s0 += kBlock) {
+      const int count = BlockSteps(s0, length);
+      FillSteps<Wide>(s0, count, x0, y0, dx, dy, length, weight, &block);
+      if (colour0 == colour1) {
+        BlendBlock<Mode, InScale, true>(block, count, colour0, colour1, surface);
+      } else {
+        FillGradientSteps<Wide>(s0, count, length, &block);
+        stepColour = MixColours(colour1, colour0, block.gradient[count - 1]);
+        BlendBlock<Mode, InScale, false>(block, count, colour0, colour1, surface);
+      }
+    }
+  }
+  // The last splat covers the fraction of a step left over after the last
+  // whole one, in the last step's colour.
+  const double rest = 1.0 - (length - std::floor(length));
+  const double endWeight = (1.0 - rest * rest) * weight;
+  splat::PlotAt<Mode, InScale>(x1, y1, stepColour, static_cast<std::int32_t>(endWeight), surface);
+}
+
+template <std::int32_t Mode>
+void WalkInMode(double x0, double y0, double x1, double y1, Colour colour0, Colour colour1,
+                std::int32_t weight, const Surface* surface) {
+  const bool inScale = splat::InScaleWeight(weight), wide = line_walk::WideLanes();
+  if (inScale && wide) return Walk<Mode, true, true>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+  if (inScale) return Walk<Mode, true, false>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+  if (wide) return Walk<Mode, false, true>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+  Walk<Mode, false, false>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+}
+
 }  // namespace
 
 void DrawLineAA(double x0, double y0, double x1, double y1, std::int32_t mode, Colour colour0,
                 Colour colour1, std::int32_t weight, const Surface* surface) {
   if (mode != 0 && mode != 1 && mode != 5 && mode != 10) return;
+  // A point is drawn only on a surface of at least three columns and three
+  // rows; on any other, whatever its fields, the line could change nothing.
+  if (surface->width < 3 || surface->height < 3) return;
   const double width = surface->width, height = surface->height;
   const bool startInside = Inside(x0, y0, width, height);
   const bool endInside = Inside(x1, y1, width, height);
@@ -116,27 +192,11 @@ void DrawLineAA(double x0, double y0, double x1, double y1, std::int32_t mode, C
     x1 = clipped.x1;
     y1 = clipped.y1;
   }
-
-  const double dx = x1 - x0, dy = y1 - y0;
-  const double length = std::sqrt(dx * dx + dy * dy);
-  if (length == 0.0) {
-    PlotPointAA(x0, y0, mode, colour0, weight, surface);
-    return;
+  switch (mode) {
+    case 0: return WalkInMode<0>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+    case 10: return WalkInMode<10>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+    default: return WalkInMode<5>(x0, y0, x1, y1, colour0, colour1, weight, surface);  // 1 and 5
   }
-  const bool oneColour = colour0 == colour1;
-  Colour stepColour = colour0;
-  // Each position is computed afresh from the start, (d * s) / length + start,
-  // so no error accumulates along the line.
-  for (double s = 0.0; s <= length; s += 1.0) {
-    if (!oneColour)
-      stepColour = MixColours(colour1, colour0, static_cast<std::int32_t>(s * 256.0 / length));
-    PlotPointAA(dx * s / length + x0, dy * s / length + y0, mode, stepColour, weight, surface);
-  }
-  // The last splat covers the fraction of a step left over after the last
-  // whole one, in the last step's colour.
-  const double rest = 1.0 - (length - std::floor(length));
-  const double endWeight = (1.0 - rest * rest) * weight;
-  PlotPointAA(x1, y1, mode, stepColour, static_cast<std::int32_t>(endWeight), surface);
 }
 
 }  // namespace kelvane

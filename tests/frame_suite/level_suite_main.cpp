@@ -6,11 +6,13 @@
 //
 // Built, like frame_suite, for Linux and for 32-bit Windows: pixels hide
 // differences of an ulp that these values show.
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "band_lanes.h"
 #include "module/module.h"
 #include "module/power.h"
 #include "suite_cases.h"
@@ -77,6 +79,18 @@ int Run(const std::string& dumpPath) {
       dump.Doubles("levels " + signal.name + (channel == 0 ? " upper" : " lower"), levels.data(),
                    kBandCount);
     }
+    // The renderer's analysis: runs of bands lane by lane, with the widest
+    // lanes this build and processor have.
+    LaneSamples samples;
+    PrepareLaneSamples(&signal.hostFrame, &samples);
+    std::vector<double> upper(kBandCount), lower(kBandCount);
+    for (int first = 0; first < kBandCount; first += kMaxLaneBands) {
+      const int count = std::min(kMaxLaneBands, kBandCount - first);
+      ResonatorLevelsOfBands(samples, BandCoefficients + first, BandWeights + first, count,
+                             upper.data() + first, lower.data() + first);
+    }
+    dump.Doubles("lane levels " + signal.name + " upper", upper.data(), kBandCount);
+    dump.Doubles("lane levels " + signal.name + " lower", lower.data(), kBandCount);
     const double meanAbs[2] = {MeanAbsLevel(signal.hostFrame.samples[0]), MeanAbsLevel(signal.hostFrame.samples[1])};
     dump.Doubles("mean abs " + signal.name, meanAbs, 2);
   }

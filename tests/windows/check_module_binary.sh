@@ -68,6 +68,10 @@ echo "SSE2 arithmetic instructions in the module's code: $sse"
 [ "$sse" -gt 0 ] || fail "no SSE2 double arithmetic in the module's code"
 [ -z "$x87" ] || fail "x87 arithmetic in the module's code:"$'\n'"$x87"
 [ -z "$fused" ] || fail "fused multiply-adds in the module's code:"$'\n'"$fused"
+# Nothing beyond SSE2 anywhere in the DLL: no AVX (VEX-encoded) instruction,
+# no 256-bit register; a 32-bit player may run on a processor without them.
+vex=$(grep -E '[[:space:]]v[a-z0-9]+[[:space:]].*%[xy]mm|%ymm' <<<"$disassembly" | head -5 || true)
+[ -z "$vex" ] || fail "AVX instructions in the DLL:"$'\n'"$vex"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "ok"

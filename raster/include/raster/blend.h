@@ -26,19 +26,24 @@ constexpr std::uint32_t SpillExcess(std::uint32_t sum) { return sum >= 255u ? su
 
 }  // namespace blend_detail
 
+namespace blend_detail {
+// MixColours for a weight of 0 to 256: no channel's sum then exceeds 16 bits,
+// so red and blue share one multiplication without touching each other.
+constexpr Colour MixInScale(Colour a, Colour b, std::uint32_t w) {
+  const std::uint32_t rest = 256u - w;
+  const std::uint32_t redBlue = ((a & 0x00FF00FFu) * w + (b & 0x00FF00FFu) * rest) >> 8;
+  const std::uint32_t green = ((a & 0x0000FF00u) * w + (b & 0x0000FF00u) * rest) >> 8;
+  return 0xFF000000u | (redBlue & 0x00FF00FFu) | (green & 0x0000FF00u);
+}
+}  // namespace blend_detail
+
 // a mixed into b by weight/256: (a.k * w + b.k * (256 - w)) >> 8 per channel,
 // so weight 256 gives a, 0 gives b.
 inline Colour MixColours(Colour a, Colour b, std::int32_t weight) {
   using namespace blend_detail;
   const std::uint32_t w = static_cast<std::uint32_t>(weight);
   const std::uint32_t rest = 256u - w;
-  if (w <= 256u) {
-    // Within the scale no channel's sum exceeds 16 bits, so red and blue
-    // share one multiplication without touching each other.
-    const std::uint32_t redBlue = ((a & 0x00FF00FFu) * w + (b & 0x00FF00FFu) * rest) >> 8;
-    const std::uint32_t green = ((a & 0x0000FF00u) * w + (b & 0x0000FF00u) * rest) >> 8;
-    return 0xFF000000u | (redBlue & 0x00FF00FFu) | (green & 0x0000FF00u);
-  }
+  if (w <= 256u) return MixInScale(a, b, w);
   return Opaque((Red(a) * w + Red(b) * rest) >> 8, (Green(a) * w + Green(b) * rest) >> 8,
                 (Blue(a) * w + Blue(b) * rest) >> 8);
 }

@@ -1,0 +1,218 @@
+#include "band_lanes.h"
+
+#include <cmath>
+
+#include "module/module.h"
+#include "module/power.h"
+
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+#define KELVANE_LANES_SSE2 1
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define KELVANE_LANES_AVX2 1
+#include <immintrin.h>
+#endif
+
+namespace kelvane {
+namespace {
+
+constexpr int kSteps = 511;
+
+// Final displacement and change of each band's two resonators, band i's at
+// [2i] (first channel) and [2i + 1] (second channel).
+struct LaneStates {
+  double p[2 * kMaxLaneBands];
+  double v[2 * kMaxLaneBands];
+};
+
+void PlainLanes(const LaneSamples& samples, const double* k, int count, LaneStates* out) {
+  for (int band = 0; band < count; ++band)
+    for (int channel = 0; channel < 2; ++channel) {
+      double p = 0.0, v = 0.0;
+      for (int n = 0; n < kSteps; ++n) {
+        p = p + v;
+        v = v + samples.pairs[n][channel];
+        v = v - p * k[band];
+      }
+      out->p[2 * band + channel] = p;
+      out->v[2 * band + channel] = v;
+    }
+}
+
+#if KELVANE_LANES_SSE2
+// Groups vectors' chains side by side, so that none waits on its own chain of
+// dependent steps; a vector holds one band, its two channels in its lanes.
+// 32-bit x86 has eight vector registers, x86-64 sixteen.
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr int kSse2Group = 6;
+#else
+constexpr int kSse2Group = 3;
+#endif
+
+template <int Group>
+void Sse2Group(const LaneSamples& samples, const double* k, double* p, double* v) {
+  __m128d state[Group], change[Group], spring[Group];
+  for (int g = 0; g < Group; ++g) {
+    state[g] = _mm_setzero_pd();
+    change[g] = _mm_setzero_pd();
+    spring[g] = _mm_set1_pd(k[g]);
+  }
+  for (int n = 0; n < kSteps; ++n) {
+    const __m128d s = _mm_load_pd(samples.pairs[n]);
+    for (int g = 0; g < Group; ++g) {
+      state[g] = _mm_add_pd(state[g], change[g]);
+      change[g] = _mm_add_pd(change[g], s);
+      change[g] = _mm_sub_pd(change[g], _mm_mul_pd(state[g], spring[g]));
+    }
+  }
+  for (int g = 0; g < Group; ++g) {
+    _mm_storeu_pd(p + 2 * g, state[g]);
+    _mm_storeu_pd(v + 2 * g, change[g]);
+  }
+}
+
+// Whole groups, then one group of what is left, so that no band runs alone
+// where others could run beside it.
+template <int Group>
+void Sse2Rest(const LaneSamples& samples, const double* k, int rest, double* p, double* v) {
+  if constexpr (Group > 1) {
+    if (rest == Group - 1) return Sse2Group<Group - 1>(samples, k, p, v);
+    return Sse2Rest<Group - 1>(samples, k, rest, p, v);
+  }
+}
+
+void Sse2Lanes(const LaneSamples& samples, const double* k, int count, LaneStates* out) {
+  int band = 0;
+  for (; band + kSse2Group <= count; band += kSse2Group)
+    Sse2Group<kSse2Group>(samples, k + band, out->p + 2 * band, out->v + 2 * band);
+  if (band < count)
+    Sse2Rest<kSse2Group>(samples, k + band, count - band, out->p + 2 * band, out->v + 2 * band);
+}
+#endif
+
+#if KELVANE_LANES_AVX2
+// A vector holds two bands, both channels of each; no fused multiply-add is
+// enabled here, so the product is rounded before the subtraction as above.
+constexpr int kAvx2Group = 6;
+
+template <int Group>
+__attribute__((target("avx2"))) void Avx2Group(const LaneSamples& samples, const double* k,
+                                               double* p, double* v) {
+  __m256d state[Group], change[Group], spring[Group];
+  for (int g = 0; g < Group; ++g) {
+    state[g] = _mm256_setzero_pd();
+    change[g] = _mm256_setzero_pd();
+    spring[g] = _mm256_set_pd(k[2 * g + 1], k[2 * g + 1], k[2 * g], k[2 * g]);
+  }
+  for (int n = 0; n < kSteps; ++n) {
+    const __m256d s = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(samples.pairs[n]));
+    for (int g = 0; g < Group; ++g) {
+      state[g] = _mm256_add_pd(state[g], change[g]);
+      change[g] = _mm256_add_pd(change[g], s);
+      change[g] = _mm256_sub_pd(change[g], _mm256_mul_pd(state[g], spring[g]));
+    }
+  }
+  for (int g = 0; g < Group; ++g) {
+    _mm256_storeu_pd(p + 4 * g, state[g]);
+    _mm256_storeu_pd(v + 4 * g, change[g]);
+  }
+}
+
+template <int Group>
+__attribute__((target("avx2"))) void Avx2Rest(const LaneSamples& samples, const double* k,
+                                              int restPairs, double* p, double* v) {
+  if constexpr (Group > 1) {
+    if (restPairs == Group - 1) return Avx2Group<Group - 1>(samples, k, p, v);
+    return Avx2Rest<Group - 1>(samples, k, restPairs, p, v);
+  }
+}
+
+void Avx2Lanes(const LaneSamples& samples, const double* k, int count, LaneStates* out) {
+  int band = 0;
+  for (; band + 2 * kAvx2Group <= count; band += 2 * kAvx2Group)
+    Avx2Group<kAvx2Group>(samples, k + band, out->p + 2 * band, out->v + 2 * band);
+  const int restPairs = (count - band) / 2;
+  if (restPairs > 0) {
+    Avx2Rest<kAvx2Group>(samples, k + band, restPairs, out->p + 2 * band, out->v + 2 * band);
+    band += 2 * restPairs;
+  }
+  // An odd band left over runs in one SSE2 vector, its two channels side by side.
+  if (band < count) Sse2Group<1>(samples, k + band, out->p + 2 * band, out->v + 2 * band);
+}
+
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
+// The levels from the final states, as ResonatorLevels forms them.
+void Finish(const LaneStates& states, const double* k, const double* weight, int count, double* first,
+            double* second) {
+  for (int band = 0; band < count; ++band) {
+    if (!(k[band] > 0.0)) {
+      first[band] = second[band] = 0.0;
+      continue;
+    }
+    double pa = states.p[2 * band], va = states.v[2 * band];
+    double pb = states.p[2 * band + 1], vb = states.v[2 * band + 1];
+    pa = pa + va / 2.0;
+    pb = pb + vb / 2.0;
+    first[band] = weight[band] * std::sqrt(va * va / k[band] + pa * pa);
+    second[band] = weight[band] * std::sqrt(vb * vb / k[band] + pb * pb);
+  }
+}
+
+}  // namespace
+
+void PrepareLaneSamples(const HostFrame* frame, LaneSamples* samples) {
+  bool silent = true;
+  for (int n = 0; n < kSteps; ++n) {
+    samples->pairs[n][0] = frame->samples[0][n];
+    samples->pairs[n][1] = frame->samples[1][n];
+    silent &= frame->samples[0][n] == 0 && frame->samples[1][n] == 0;
+  }
+  samples->silent = silent;
+}
+
+bool ResonatorLevelsOfBandsWith(int lanes, const LaneSamples& samples, const double* k,
+                                const double* weight, int count, double* first, double* second) {
+  LaneStates states;
+  switch (lanes) {
+    case 0: PlainLanes(samples, k, count, &states); break;
+#if KELVANE_LANES_SSE2
+    case 1: Sse2Lanes(samples, k, count, &states); break;
+#endif
+#if KELVANE_LANES_AVX2
+    case 2:
+      if (!HasAvx2()) return false;
+      Avx2Lanes(samples, k, count, &states);
+      break;
+#endif
+    default: return false;
+  }
+  Finish(states, k, weight, count, first, second);
+  return true;
+}
+
+void ResonatorLevelsOfBands(const LaneSamples& samples, const double* k, const double* weight,
+                            int count, double* first, double* second) {
+  // At rest p = v = 0 to the end, so the amplitude is +0 and so is its
+  // product with any weight: the level the plain form gives, without its
+  // 511 steps and its power.
+  if (samples.silent) {
+    for (int band = 0; band < count; ++band) first[band] = second[band] = 0.0;
+    return;
+  }
+#if KELVANE_LANES_AVX2
+  if (ResonatorLevelsOfBandsWith(2, samples, k, weight, count, first, second)) return;
+#endif
+#if KELVANE_LANES_SSE2
+  ResonatorLevelsOfBandsWith(1, samples, k, weight, count, first, second);
+#else
+  ResonatorLevelsOfBandsWith(0, samples, k, weight, count, first, second);
+#endif
+}
+
+}  // namespace kelvane

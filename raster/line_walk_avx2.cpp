@@ -1,0 +1,107 @@
+// The fills of raster/line_walk.h four steps at a time, in AVX2 lanes, for
+// x86-64 processors that have them (asked at run time). Each lane performs
+// the plain form's operations in its order, rounded as the plain form rounds
+// (no fused multiply-add is enabled here), so every value has the same bits.
+#include "line_walk.h"
+
+#if KELVANE_LINE_WALK_AVX2
+#include <immintrin.h>
+
+namespace kelvane::line_walk {
+namespace {
+
+#define KELVANE_AVX2 __attribute__((target("avx2")))
+
+KELVANE_AVX2 inline __m256d Steps(double s0, int j) {
+  return _mm256_set_pd(s0 + (j + 3), s0 + (j + 2), s0 + (j + 1), s0 + j);
+}
+
+// TruncateNear: max returns its second operand for a NaN.
+KELVANE_AVX2 inline __m128i Truncate(__m256d t) {
+  return _mm256_cvttpd_epi32(
+      _mm256_min_pd(_mm256_max_pd(t, _mm256_set1_pd(-1.0)), _mm256_set1_pd(2147483647.0)));
+}
+
+KELVANE_AVX2 inline __m128i Weights(__m256d w, __m256d columnFactor, __m256d rowFactor) {
+  return _mm256_cvttpd_epi32(_mm256_mul_pd(w, _mm256_mul_pd(columnFactor, rowFactor)));
+}
+
+KELVANE_AVX2 inline void Store(std::int32_t* out, __m128i four) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
+}
+
+KELVANE_AVX2 inline void Factors(__m256d t, __m128i i, __m256d* first, __m256d* second) {
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d p = _mm256_add_pd(_mm256_sub_pd(one, t), _mm256_cvtepi32_pd(i));
+  const __m256d q = _mm256_sub_pd(one, p);
+  *first = _mm256_sub_pd(one, _mm256_mul_pd(q, q));
+  *second = _mm256_sub_pd(one, _mm256_mul_pd(p, p));
+}
+
+KELVANE_AVX2 inline __m256d Position(__m256d d, __m256d s, __m256d length, __m256d start) {
+  return _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(d, s), length), start);
+}
+
+}  // namespace
+
+// Blocks hold a multiple of four steps, so the last four written still lie
+// within the arrays.
+static_assert(kBlock % 4 == 0);
+
+KELVANE_AVX2 void WideFillBlock(double s0, int count, double x0, double y0, double dx, double dy,
+                                double length, std::int32_t weight, Block* b) {
+  const __m256d w = _mm256_set1_pd(weight), len = _mm256_set1_pd(length);
+  const __m256d vx0 = _mm256_set1_pd(x0), vy0 = _mm256_set1_pd(y0);
+  const __m256d vdx = _mm256_set1_pd(dx), vdy = _mm256_set1_pd(dy);
+  for (int j = 0; j < count; j += 4) {
+    const __m256d s = Steps(s0, j);
+    const __m256d x = Position(vdx, s, len, vx0), y = Position(vdy, s, len, vy0);
+    const __m128i ix = Truncate(x), iy = Truncate(y);
+    __m256d col0, col1, row0, row1;
+    Factors(x, ix, &col0, &col1);
+    Factors(y, iy, &row0, &row1);
+    Store(b->ix + j, ix);
+    Store(b->iy + j, iy);
+    Store(b->w00 + j, Weights(w, col0, row0));
+    Store(b->w10 + j, Weights(w, col1, row0));
+    Store(b->w01 + j, Weights(w, col0, row1));
+    Store(b->w11 + j, Weights(w, col1, row1));
+  }
+}
+
+KELVANE_AVX2 void WideFillUprightBlock(double s0, int count, double y0, double dy, double length,
+                                       splat::AxisFactors column, std::int32_t weight, Block* b) {
+  const __m256d w = _mm256_set1_pd(weight), len = _mm256_set1_pd(length);
+  const __m256d vy0 = _mm256_set1_pd(y0), vdy = _mm256_set1_pd(dy);
+  const __m256d col0 = _mm256_set1_pd(column.first), col1 = _mm256_set1_pd(column.second);
+  for (int j = 0; j < count; j += 4) {
+    const __m256d y = Position(vdy, Steps(s0, j), len, vy0);
+    const __m128i iy = Truncate(y);
+    __m256d row0, row1;
+    Factors(y, iy, &row0, &row1);
+    Store(b->iy + j, iy);
+    Store(b->w00 + j, Weights(w, col0, row0));
+    Store(b->w01 + j, Weights(w, col0, row1));
+    if (column.second == 0.0) {
+      Store(b->w10 + j, _mm_setzero_si128());
+      Store(b->w11 + j, _mm_setzero_si128());
+    } else {
+      Store(b->w10 + j, Weights(w, col1, row0));
+      Store(b->w11 + j, Weights(w, col1, row1));
+    }
+  }
+}
+
+KELVANE_AVX2 void WideFillGradient(double s0, int count, double length, Block* b) {
+  const __m256d len = _mm256_set1_pd(length), scale = _mm256_set1_pd(256.0);
+  for (int j = 0; j < count; j += 4)
+    Store(b->gradient + j, _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_mul_pd(Steps(s0, j), scale), len)));
+}
+
+bool HasWideLanes() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+}  // namespace kelvane::line_walk
+#endif

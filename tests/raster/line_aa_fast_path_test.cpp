@@ -1,0 +1,174 @@
+// The toolkit's point and line against their plain form (support/
+// reference_line_aa.h) on seeded random lines: every pixel of every surface
+// word for word, on guarded buffers with padded and bottom-up rows, in every
+// mode, in and out of the weight scale, upright lines on whole and fractional
+// columns among them.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "raster/raster.h"
+#include "support/guarded_surface.h"
+#include "support/reference_line_aa.h"
+
+namespace kelvane {
+namespace {
+
+using testing::GuardedSurface;
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return state_;
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
+  double Uniform(double low, double high) {
+    return low + (high - low) * static_cast<double>(Next() >> 11) / 9007199254740992.0;
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+struct Shape {
+  int width, height, pitch;
+};
+
+// Widths 1 to 18 at heights from 1 up, larger surfaces, and each with rows
+// padded beyond the width and laid bottom-up.
+std::vector<Shape> Shapes() {
+  std::vector<Shape> shapes;
+  for (int width = 1; width <= 18; ++width)
+    for (int height : {1, 2, 3, 4, 7, 18})
+      for (int pitch : {width, width + 3, -width, -(width + 5)}) shapes.push_back({width, height, pitch});
+  for (const Shape& big : {Shape{64, 48, 64}, Shape{100, 37, 107}, Shape{33, 90, -40}})
+    shapes.push_back(big);
+  return shapes;
+}
+
+struct Line {
+  double x0, y0, x1, y1;
+};
+
+// A line of one of the kinds the walk treats apart: anywhere (often clipped),
+// upright on a whole or a fractional column, level, a point, or a column of
+// the frequency display.
+Line RandomLine(Random& r, const Shape& shape) {
+  const double w = shape.width, h = shape.height;
+  const auto x = [&] { return r.Uniform(-0.3 * w - 2, 1.3 * w + 2); };
+  const auto y = [&] { return r.Uniform(-0.3 * h - 2, 1.3 * h + 2); };
+  switch (r.Below(6)) {
+    case 0: {
+      const double column = r.Below(shape.width + 3) - 1;
+      return {column, y(), column, y()};
+    }
+    case 1: {
+      const double column = x();
+      return {column, y(), column, y()};
+    }
+    case 2: {
+      const double row = r.Below(2) ? y() : r.Below(shape.height + 2);
+      return {x(), row, x(), row};
+    }
+    case 3: {
+      const double px = x(), py = y();
+      return {px, py, px, py};
+    }
+    case 4: {
+      const double column = r.Below(shape.width + 1);
+      return {column, r.Uniform(1.0, h / 2 + 1), column, r.Uniform(h / 2, h - 1)};
+    }
+    default: return {x(), y(), x(), y()};
+  }
+}
+
+std::string FirstDifference(const GuardedSurface& fast, const GuardedSurface& plain) {
+  for (int y = 0; y < fast.height(); ++y)
+    for (int x = 0; x < fast.width(); ++x)
+      if (fast.at(x, y) != plain.at(x, y)) {
+        std::ostringstream out;
+        out << "pixel (" << x << ", " << y << "): " << std::hex << fast.at(x, y) << " vs plain "
+            << plain.at(x, y);
+        return out.str();
+      }
+  return fast.StrayWrite();
+}
+
+constexpr std::int32_t kModes[] = {0, 1, 5, 10, 3};
+
+std::int32_t RandomWeight(Random& r) {
+  switch (r.Below(6)) {
+    case 0: return 0;
+    case 1: return 300;  // beyond the scale: the mix takes its other path
+    case 2: return -20 - r.Below(100);
+    case 3: return r.Below(257);
+    default: return 256;
+  }
+}
+
+TEST(LineAAFastPath, DrawsWhatThePlainWalkDraws) {
+  Random r(0x5EEDu);
+  for (const Shape& shape : Shapes()) {
+    GuardedSurface fast(shape.width, shape.height, 0, shape.pitch);
+    GuardedSurface plain(shape.width, shape.height, 0, shape.pitch);
+    for (int y = 0; y < shape.height; ++y)
+      for (int x = 0; x < shape.width; ++x)
+        fast.at(x, y) = plain.at(x, y) = static_cast<std::uint32_t>(r.Next());
+    for (int i = 0; i < 60; ++i) {
+      const Line l = RandomLine(r, shape);
+      const std::int32_t mode = kModes[r.Below(5)];
+      const Colour c0 = static_cast<Colour>(r.Next());
+      const Colour c1 = r.Below(2) ? c0 : static_cast<Colour>(r.Next());
+      const std::int32_t weight = RandomWeight(r);
+      DrawLineAA(l.x0, l.y0, l.x1, l.y1, mode, c0, c1, weight, fast.get());
+      testing::ReferenceLineAA(l.x0, l.y0, l.x1, l.y1, mode, c0, c1, weight, plain.get());
+      const std::string difference = FirstDifference(fast, plain);
+      ASSERT_EQ(difference, "") << shape.width << "x" << shape.height << "/" << shape.pitch
+                                << " line " << i << " (" << l.x0 << ", " << l.y0 << ") to ("
+                                << l.x1 << ", " << l.y1 << ") mode " << mode << " weight "
+                                << weight;
+    }
+  }
+}
+
+TEST(LineAAFastPath, PointDrawsWhatThePlainPointDraws) {
+  Random r(0xB0B);
+  for (const Shape& shape : Shapes()) {
+    GuardedSurface fast(shape.width, shape.height, 0x00123456, shape.pitch);
+    GuardedSurface plain(shape.width, shape.height, 0x00123456, shape.pitch);
+    for (int i = 0; i < 40; ++i) {
+      const double x = r.Uniform(-2.0, shape.width + 2.0), y = r.Uniform(-2.0, shape.height + 2.0);
+      const std::int32_t mode = kModes[r.Below(5)], weight = RandomWeight(r);
+      const Colour colour = static_cast<Colour>(r.Next());
+      PlotPointAA(x, y, mode, colour, weight, fast.get());
+      testing::ReferencePointAA(x, y, mode, colour, weight, plain.get());
+      ASSERT_EQ(FirstDifference(fast, plain), "") << "point " << i << " at (" << x << ", " << y << ")";
+    }
+  }
+}
+
+// On a surface that admits no point the line returns before it clips or
+// walks anything: no address is formed, however long the border would be.
+TEST(LineAAFastPath, SurfacesWithoutPointsReturnAtOnce) {
+  const Surface degenerate[] = {{nullptr, INT32_MIN, 100, 1},  {nullptr, 100, INT32_MIN, 100},
+                                {nullptr, INT32_MIN, INT32_MIN, 0}, {nullptr, 2, 1000000, 2},
+                                {nullptr, 1000000, 2, 1000000},     {nullptr, 0, 0, 0}};
+  for (const Surface& s : degenerate)
+    for (const std::int32_t mode : {0, 5, 10}) {
+      DrawLineAA(-1e9, -1e9, 1e9, 1e9, mode, 0xFFFFFF, 0x123456, 256, &s);
+      DrawLineAA(5, -1e9, 5, 1e9, mode, 0xFFFFFF, 0xFFFFFF, 256, &s);
+      DrawLineAA(-3e9, 0, 3e9, 0, mode, 0xFFFFFF, 0xFFFFFF, 256, &s);
+    }
+  SUCCEED();  // nothing dereferenced the null pixels
+}
+
+}  // namespace
+}  // namespace kelvane

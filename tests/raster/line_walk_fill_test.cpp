@@ -1,0 +1,100 @@
+// The fills of the line walk (raster/line_walk.h): positions, integer
+// positions and weights of a block of steps through SSE2 lanes and, where the
+// processor has them, AVX2 lanes, against the plain loops, every value of
+// every step of seeded blocks. The whole-surface tests (line_aa_fast_path_
+// test.cpp) run whichever lanes this processor takes; these hold the others
+// to the same values.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "line_walk.h"
+
+namespace kelvane::line_walk {
+namespace {
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  double Uniform(double low, double high) {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return low + (high - low) * static_cast<double>(state_ >> 11) / 9007199254740992.0;
+  }
+  int Below(int n) { return static_cast<int>(Uniform(0, n)); }
+
+ private:
+  std::uint64_t state_;
+};
+
+std::string Compare(const Block& a, const Block& b, int count, bool positions, bool gradient) {
+  for (int j = 0; j < count; ++j) {
+    const auto differs = [&](const std::int32_t* x, const std::int32_t* y, const char* name) {
+      return x[j] != y[j] ? std::string(name) + " of step " + std::to_string(j) + ": " +
+                                std::to_string(x[j]) + " vs plain " + std::to_string(y[j])
+                          : std::string();
+    };
+    for (const std::string& d :
+         {positions ? differs(a.ix, b.ix, "ix") : std::string(), differs(a.iy, b.iy, "iy"),
+          differs(a.w00, b.w00, "w00"), differs(a.w10, b.w10, "w10"), differs(a.w01, b.w01, "w01"),
+          differs(a.w11, b.w11, "w11"), gradient ? differs(a.gradient, b.gradient, "gradient") : std::string()})
+      if (!d.empty()) return d;
+  }
+  return {};
+}
+
+std::int32_t RandomWeight(Random& r) {
+  const int kind = r.Below(4);
+  return kind == 0 ? 256 : kind == 1 ? r.Below(257) : kind == 2 ? 300 : -r.Below(1000);
+}
+
+TEST(LineWalkFill, LanesEqualThePlainLoops) {
+  Random r(0xF111);
+  const bool wide = WideLanes();
+  for (int round = 0; round < 4000; ++round) {
+    // A line within a 2000 x 2000 rectangle, as the walk only meets them,
+    // and a block of its steps.
+    // Half of them with ends on whole or half pixels, where positions fall
+    // exactly on pixel centres and a last bit decides a truncation.
+    const auto coordinate = [&] {
+      const double t = r.Uniform(0, 2000);
+      return round % 2 ? t : std::floor(2 * t) / 2;
+    };
+    const double x0 = coordinate(), y0 = coordinate();
+    const double dx = r.Below(5) == 0 ? 0.0 : coordinate() - x0, dy = coordinate() - y0;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    const int blocks = static_cast<int>(length) / kBlock + 1;
+    const double s0 = kBlock * r.Below(blocks);
+    const int count = std::min(BlockSteps(s0, length), 1 + r.Below(kBlock));
+    const std::int32_t weight = RandomWeight(r);
+    const double column = r.Below(2) ? std::floor(r.Uniform(1, 100)) : r.Uniform(1, 100);
+    const splat::AxisFactors factors = splat::Factors(column, static_cast<std::int32_t>(column));
+
+    Block plain, lanes;
+    PlainFillBlock(s0, count, x0, y0, dx, dy, length, weight, &plain);
+    PlainFillGradient(s0, count, length, &plain);
+    FillBlock(s0, count, x0, y0, dx, dy, length, weight, &lanes);
+    FillGradient(s0, count, length, &lanes);
+    ASSERT_EQ(Compare(lanes, plain, count, true, true), "") << "round " << round;
+    if (wide) {
+      FillSteps<true>(s0, count, x0, y0, dx, dy, length, weight, &lanes);
+      FillGradientSteps<true>(s0, count, length, &lanes);
+      ASSERT_EQ(Compare(lanes, plain, count, true, true), "") << "wide, round " << round;
+    }
+
+    PlainFillUprightBlock(s0, count, y0, dy, length, factors, weight, &plain);
+    FillUprightBlock(s0, count, y0, dy, length, factors, weight, &lanes);
+    ASSERT_EQ(Compare(lanes, plain, count, false, false), "") << "upright, round " << round;
+    if (wide) {
+      FillUprightSteps<true>(s0, count, y0, dy, length, factors, weight, &lanes);
+      ASSERT_EQ(Compare(lanes, plain, count, false, false), "") << "upright wide, round " << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvane::line_walk
