@@ -18,13 +18,36 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// libpng's own writer reports a failed write as "Write Error"; this one
+// keeps the system's reason.
+struct Destination {
+  std::FILE* file;
+  std::string* error;
+};
+
+void WriteToFile(png_structp png, png_bytep data, png_size_t size) {
+  auto* destination = static_cast<Destination*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, size, destination->file) != size) {
+    *destination->error = std::strerror(errno);
+    png_longjmp(png, 1);
+  }
+}
+
+void FlushFile(png_structp png) {
+  auto* destination = static_cast<Destination*>(png_get_io_ptr(png));
+  if (std::fflush(destination->file) != 0) {
+    *destination->error = std::strerror(errno);
+    png_longjmp(png, 1);
+  }
+}
+
 }  // namespace
 
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
               int pitch, std::string* error) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
+    *error = std::strerror(errno);
     return false;
   }
   std::string pngError;
@@ -32,8 +55,9 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
   bool ok = png != nullptr && info != nullptr;
+  Destination destination{file, &pngError};
   if (ok && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
+    png_set_write_fn(png, &destination, WriteToFile, FlushFile);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 6);
@@ -56,7 +80,7 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
     pngError = std::strerror(errno);
     ok = false;
   }
-  if (!ok) *error = "cannot write " + path + ": " + (pngError.empty() ? "out of memory" : pngError);
+  if (!ok) *error = pngError.empty() ? "out of memory" : pngError;
   return ok;
 }
 

@@ -97,7 +97,9 @@ std::string RequireFfmpeg() {
 
 VideoWriter::VideoWriter(const std::string& ffmpeg, const std::string& path, const RenderSettings& settings,
                          const SampleSource& audio)
-    : frameBytes_(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height) * 4) {
+    : frameBytes_(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height) * 4),
+      shownPath_(std::get<VideoOutput>(settings.output).path),
+      writtenPath_(path) {
   int video[2], sound[2];
   if (pipe2(video, O_CLOEXEC) != 0) throw Error(std::string("cannot make a pipe: ") + std::strerror(errno));
   if (pipe2(sound, O_CLOEXEC) != 0) {
@@ -108,18 +110,24 @@ VideoWriter::VideoWriter(const std::string& ffmpeg, const std::string& path, con
   for (int* fd : {&video[0], &video[1], &sound[0], &sound[1]}) *fd = MoveHigh(*fd);
   videoPipe_ = video[1];
   audioPipe_ = sound[1];
-  log_ = std::tmpfile();
-  std::vector<std::pair<int, int>> descriptors = {{3, video[0]}, {4, sound[0]}};
-  if (log_ != nullptr) descriptors.push_back({2, fileno(log_)});
+  // ffmpeg's standard error comes back on a pipe of its own; its last line
+  // says why it failed, when it does.
+  int log[2];
+  if (pipe2(log, O_CLOEXEC) != 0) {
+    for (int fd : {video[0], video[1], sound[0], sound[1]}) ::close(fd);
+    throw Error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  }
+  for (int* fd : {&log[0], &log[1]}) *fd = MoveHigh(*fd);
+  const std::vector<std::pair<int, int>> descriptors = {{3, video[0]}, {4, sound[0]}, {2, log[1]}};
   try {
     ffmpeg_ = std::make_unique<ChildProcess>(ffmpeg, FfmpegArguments(settings, path), descriptors);
   } catch (...) {
-    for (int fd : {video[0], sound[0]}) ::close(fd);
+    for (int fd : {video[0], sound[0], log[0], log[1]}) ::close(fd);
     Abandon();
     throw;
   }
-  ::close(video[0]);
-  ::close(sound[0]);
+  for (int fd : {video[0], sound[0], log[1]}) ::close(fd);
+  logThread_ = StartShieldedThread([this, fd = log[0]] { ReadLog(fd); });
   // From here the audio descriptor belongs to the audio thread, which closes
   // it when the track is complete; that tells ffmpeg the audio has ended.
   const int audioFd = audioPipe_;
@@ -142,8 +150,7 @@ void VideoWriter::Abandon() {
   if (audioThread_.joinable()) audioThread_.join();
   if (ffmpeg_ != nullptr) ffmpeg_->Wait();
   ffmpeg_.reset();
-  if (log_ != nullptr) std::fclose(log_);
-  log_ = nullptr;
+  if (logThread_.joinable()) logThread_.join();
 }
 
 void VideoWriter::FeedAudio(int fd, const SampleSource& audio, std::int64_t firstSample,
@@ -167,37 +174,59 @@ void VideoWriter::FeedAudio(int fd, const SampleSource& audio, std::int64_t firs
 }
 
 void VideoWriter::WriteFrame(const std::uint32_t* pixels) {
-  if (!WriteAll(videoPipe_, pixels, frameBytes_)) Failed("stopped taking frames");
+  if (!WriteAll(videoPipe_, pixels, frameBytes_)) Failed();
 }
 
-std::string VideoWriter::LastLogLine() const {
-  if (log_ == nullptr) return "";
-  std::fflush(log_);
-  std::rewind(log_);
-  std::string last, line;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, log_) != nullptr) {
-    line += buffer;
-    if (!line.empty() && line.back() == '\n') {
-      line.pop_back();
-      if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
-      line.clear();
+void VideoWriter::ReadLog(int fd) {
+  std::string line;
+  char buffer[4096];
+  const auto keep = [this](std::string& text) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.find_first_not_of(" \t") != std::string::npos) lastLogLine_ = text;
+    text.clear();
+  };
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      if (buffer[i] == '\n') {
+        keep(line);
+      } else if (line.size() < 4096) {
+        line += buffer[i];
+      }
     }
   }
-  if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
-  return last;
+  keep(line);
+  ::close(fd);
 }
 
-void VideoWriter::Failed(const std::string& what) {
+std::string VideoWriter::Explained(const std::string& line) const {
+  std::string text = line;
+  // ffmpeg tags a line with the part that wrote it: "[mp4 @ 0x55d0] ".
+  while (text.size() > 1 && text[0] == '[') {
+    const auto close = text.find("] ");
+    if (close == std::string::npos || text.find(" @ ", 1) > close) break;
+    text.erase(0, close + 2);
+  }
+  // The user knows the file by the name they gave, not the temporary one.
+  for (const std::string& name : {"file:" + writtenPath_, writtenPath_})
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + shownPath_.size()))
+      text.replace(at, name.size(), shownPath_);
+  return text;
+}
+
+void VideoWriter::Failed() {
   // Let ffmpeg end so that its log says why; its pipes close as it does.
   ::close(videoPipe_);
   videoPipe_ = -1;
   const int status = ffmpeg_->Wait();
   if (audioThread_.joinable()) audioThread_.join();
-  const std::string log = LastLogLine();
-  std::string message = "ffmpeg " + what;
+  if (logThread_.joinable()) logThread_.join();
+  ThrowIfInterrupted();
+  std::string message = "ffmpeg could not make " + shownPath_;
   if (status > 0) message += " (exit status " + std::to_string(status) + ")";
-  if (!log.empty()) message += ": " + log;
+  if (!lastLogLine_.empty()) message += ": " + Explained(lastLogLine_);
   throw Error(message);
 }
 
@@ -208,7 +237,10 @@ void VideoWriter::Finish() {
   if (!audioError_.empty()) throw Error(audioError_);
   const int status = ffmpeg_->Wait();
   ThrowIfInterrupted();
-  if (status != 0) Failed("failed");
+  logThread_.join();
+  // ffmpeg logs only errors here, and some (a failed trailer on a full disk)
+  // it logs yet exits 0 with the file cut short.
+  if (status != 0 || !lastLogLine_.empty()) Failed();
 }
 
 }  // namespace kelvane::program

@@ -37,7 +37,8 @@ class PngSequenceSink : public FrameSink {
   void Drawn(std::int64_t n, const std::uint32_t* pixels) override {
     std::string error;
     const std::string path = (std::filesystem::path(folder_.path()) / pattern_.Name(n)).string();
-    if (!WritePng(path, pixels, width_, height_, width_, &error)) throw Error(error);
+    if (!WritePng(path, pixels, width_, height_, width_, &error))
+      throw Error("cannot write " + pattern_.Path(n) + ": " + error);
   }
 
  private:
@@ -65,7 +66,7 @@ std::int64_t RenderVideo(const ModuleInfo& module, const SampleSource& audio, co
 std::int64_t RenderSequence(const ModuleInfo& module, const SampleSource& audio, const RenderSettings& settings,
                             const FramePattern& pattern) {
   CheckOutputPath(pattern.Path(0));
-  const OutputFolder folder(pattern.folder);
+  const OutputFolder folder(pattern.folder, pattern.Path(0));
   const std::int64_t frames = FramesOf(settings);
   PngSequenceSink sink(pattern, folder, settings.width, settings.height);
   {
@@ -97,7 +98,8 @@ void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::in
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
   module.render(pixels.data(), width, height, width, hostFrame.get());
   std::string error;
-  if (!WritePng(file.temporary(), pixels.data(), width, height, width, &error)) throw Error(error);
+  if (!WritePng(file.temporary(), pixels.data(), width, height, width, &error))
+    throw Error("cannot write " + output + ": " + error);
   file.Commit();
 }
 

@@ -257,6 +257,7 @@ TEST(BadInput, GetsOneClearLineAndLeavesNothingBehind) {
       {"module not a library", {"play", "@/good.wav", "--module", "@/text.svp"}, {}, "cannot load module"},
       {"library without QueryModule", {"snapshot", "@/good.wav", "--at", "0", "-o", "@/out.png", "--module", notModule},
        {}, "has no QueryModule"},
+      {"a folder that takes no files", {"render", "@/good.wav", "-o", "/proc/x.mp4"}, {}, "cannot write /proc/x.mp4: "},
       {"unknown output kind", {"render", "@/good.wav", "-o", "@/out.avi"}, {}, "cannot tell what to make of"},
       {"bad frame pattern", {"render", "@/good.wav", "-o", "@/%s.png"}, {}, "may hold only %d"},
       {"snapshot not png", {"snapshot", "@/good.wav", "--at", "0", "-o", "@/out.jpg"}, {}, "must be a .png"},
@@ -278,6 +279,77 @@ TEST(BadInput, GetsOneClearLineAndLeavesNothingBehind) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.name << ": " << run.err;
     EXPECT_EQ(folder.Entries(), before) << c.name << " left something behind";
   }
+}
+
+// Runs kelvane through `sh -c` with `setup` first: a file-size limit, a file
+// system of its own.
+RunResult KelvaneAfter(const std::string& setup, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> shell = {"-c", setup + " && exec \"$0\" \"$@\"", kKelvane};
+  shell.insert(shell.end(), arguments.begin(), arguments.end());
+  return testing::Run("/bin/sh", shell, environment);
+}
+
+// Every failed write names the output as the user gave it and the system's
+// reason, for videos (through ffmpeg's own last line), sequences and pictures.
+TEST(WriteErrors, NameTheUsersPathAndTheSystemsReason) {
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, kWav, 44100, 2, 2.0, Music());
+  const std::vector<std::string> outputs = {"v.mp4", "v.mkv", "v.webm", "f%03d.png", "shot.png"};
+  const auto arguments = [&](const std::string& output, const std::string& where) {
+    const std::string path = where + "/" + output;
+    if (output == "shot.png") return std::vector<std::string>{"snapshot", input, "--at", "1", "-o", path, "--size", "640x360"};
+    return std::vector<std::string>{"render", input, "-o", path, "--size", "640x360", "-q"};
+  };
+  const auto shown = [](const std::string& output, const std::string& where) {
+    return where + "/" + (output == "f%03d.png" ? "f0" : output);  // a frame of the sequence
+  };
+  const std::vector<std::string> before = folder.Entries();
+  // Past a file-size limit of 4 KiB: writes fail with EFBIG.
+  for (const std::string& output : outputs) {
+    const RunResult run = KelvaneAfter("ulimit -f 4", arguments(output, folder.path().string()));
+    EXPECT_EQ(run.status, 1) << output << ": " << run.err;
+    EXPECT_EQ(LineCount(run.err), 1) << output << ": " << run.err;
+    EXPECT_NE(run.err.find(shown(output, folder.path().string())), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": File too large"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(".kelvane-"), std::string::npos) << "names the temporary file: " << run.err;
+    EXPECT_EQ(folder.Entries(), before) << output << " left something behind";
+  }
+  // A full file system: a tmpfs of 16 KiB in a mount namespace of its own,
+  // where user namespaces allow one.
+  fs::create_directory(folder / "small");
+  if (testing::Run(Tool("unshare"), {"-rm", "true"}).status != 0) {
+    std::cout << "no user namespaces here: the full file system is shown by the file-size limit only\n";
+    return;
+  }
+  for (const std::string& output : outputs) {
+    std::vector<std::string> command = {"-rm", "/bin/sh", "-c",
+                                        "mount -t tmpfs -o size=16k kelvane \"$0\" && exec \"$@\"",
+                                        folder / "small", kKelvane};
+    const auto rest = arguments(output, folder / "small");
+    command.insert(command.end(), rest.begin(), rest.end());
+    const RunResult run = testing::Run(Tool("unshare"), command);
+    EXPECT_EQ(run.status, 1) << output << ": " << run.err;
+    EXPECT_EQ(LineCount(run.err), 1) << output << ": " << run.err;
+    EXPECT_NE(run.err.find(shown(output, folder / "small")), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": No space left on device"), std::string::npos) << run.err;
+  }
+}
+
+// ffmpeg's own reason reaches the user: here an ffmpeg that is asked for an
+// encoder it does not have.
+TEST(WriteErrors, FfmpegsOwnLastLineReachesTheUser) {
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, kWav, 44100, 2, 0.5, Tones(500, 600));
+  fs::create_directory(folder / "bin");
+  WriteText(folder / "bin/ffmpeg", "#!/bin/bash\nexec " + Tool("ffmpeg") + " \"${@/#libx264/libkelvane-none}\"\n");
+  fs::permissions(folder / "bin/ffmpeg", fs::perms::owner_all);
+  const std::vector<std::string> before = folder.Entries();
+  const RunResult run = Kelvane({"render", input, "-o", folder / "out.mp4", "--size", "32x18"}, {"PATH=" + folder / "bin"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kelvane: ffmpeg could not make " + folder / "out.mp4" +
+                         " (exit status 1): Unknown encoder 'libkelvane-none'\n");
+  EXPECT_EQ(folder.Entries(), before);
 }
 
 // Starts kelvane in the background, waits until its temporary output shows

@@ -67,7 +67,7 @@ TEST(OutputFile, RefusesPlacesItCannotWrite) {
 TEST(OutputFolder, HoldsFilesUntilMovedAndRemovesWhatIsLeft) {
   ScratchFolder folder;
   {
-    const OutputFolder held(folder.path().string());
+    const OutputFolder held(folder.path().string(), folder / "%d.png");
     testing::WriteText((std::filesystem::path(held.path()) / "0.png").string(), "zero");
     testing::WriteText((std::filesystem::path(held.path()) / "1.png").string(), "one");
     held.Move("0.png", folder / "frame0.png");

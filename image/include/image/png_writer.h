@@ -7,7 +7,8 @@
 namespace kelvane {
 
 // pitch counts words from one row to the next. Returns false and sets *error
-// when the file cannot be written.
+// to the reason (the system's, such as "No space left on device") when the
+// file cannot be written; the caller names the file as its user knows it.
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
               int pitch, std::string* error);
 

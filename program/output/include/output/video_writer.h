@@ -38,16 +38,20 @@ class VideoWriter {
 
  private:
   void FeedAudio(int fd, const SampleSource& audio, std::int64_t firstSample, std::int64_t samples);
-  [[noreturn]] void Failed(const std::string& what);
-  std::string LastLogLine() const;
+  // Keeps the last line ffmpeg writes on its standard error, until it ends.
+  void ReadLog(int fd);
+  // A line of ffmpeg's log as the user should read it.
+  std::string Explained(const std::string& line) const;
+  [[noreturn]] void Failed();
   void Abandon();
 
   std::size_t frameBytes_;
+  std::string shownPath_, writtenPath_;  // the user's path; the one ffmpeg writes
   int videoPipe_ = -1, audioPipe_ = -1;
-  std::FILE* log_ = nullptr;
   std::unique_ptr<ChildProcess> ffmpeg_;
-  std::thread audioThread_;
-  std::string audioError_;  // set by the audio thread, read after joining it
+  std::thread audioThread_, logThread_;
+  std::string audioError_;    // set by the audio thread, read after joining it
+  std::string lastLogLine_;   // set by the log thread, read after joining it
 };
 
 }  // namespace kelvane::program
