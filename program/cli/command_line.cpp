@@ -35,7 +35,7 @@ struct OptionKind {
 const std::map<std::string, std::map<std::string, OptionKind>>& Options() {
   static const std::map<std::string, std::map<std::string, OptionKind>> options = {
       {"render", {{"output", {true}}, {"start", {true}}, {"duration", {true}}, {"size", {true}},
-                  {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}}},
+                  {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}, {"overwrite", {false}}}},
       {"snapshot", {{"output", {true}}, {"at", {true}}, {"size", {true}}}},
       {"play", {{"start", {true}}, {"size", {true}}, {"fullscreen", {false}}}},
       {"demo", {{"size", {true}}, {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}}},
@@ -44,7 +44,7 @@ const std::map<std::string, std::map<std::string, OptionKind>>& Options() {
 }
 
 const std::map<std::string, std::string> kShortNames = {
-    {"-o", "output"}, {"-j", "jobs"}, {"-q", "quiet"}, {"-h", "help"}};
+    {"-o", "output"}, {"-j", "jobs"}, {"-q", "quiet"}, {"-y", "overwrite"}, {"-h", "help"}};
 
 struct Parsed {
   std::map<std::string, std::string> values;  // by long name; the last given wins
@@ -130,6 +130,7 @@ Request ParseCommand(const std::string& command, const Parsed& parsed, const std
       if (*request.duration <= 0) throw UsageError(command, "--duration must be more than 0");
     }
     ReadRate(parsed, &request.settings);
+    request.settings.overwrite = parsed.has("overwrite");
     // Last, as the one complaint that is not about usage.
     request.settings.output = ParseOutputTarget(output);
     return request;

@@ -43,7 +43,7 @@ void PrintWritten(std::int64_t frames, const RenderSettings& settings) {
 
 void RunRender(const RenderRequest& request) {
   // The cheap checks first, so a mistake shows before any decoding.
-  CheckOutputTools(request.settings.output);
+  CheckOutputBeforeWork(request.settings);
   const auto library = LoadModule(request.module);
   const AudioFile audio(request.input);
   const std::int64_t start = request.settings.firstSample;
@@ -67,7 +67,7 @@ void RunSnapshot(const SnapshotRequest& request) {
 }
 
 void RunDemo(const DemoRequest& request) {
-  CheckOutputTools(request.settings.output);
+  CheckOutputBeforeWork(request.settings);
   const auto library = LoadModule(request.module);
   std::error_code error;
   std::filesystem::create_directories(request.folder, error);

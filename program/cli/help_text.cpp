@@ -34,10 +34,15 @@ std::string HelpText(const std::string& command) {
                "  --fps N              frames per second, 1 to 240 (default 60)\n"
                "  -j, --jobs N         frames drawn at once (default: one per core); the\n"
                "                       output is the same whatever N is\n"
-               "  -q, --quiet          no progress bar and no summary line\n") +
+               "  -q, --quiet          no progress bar and no summary line\n"
+               "  -y, --overwrite      replace an earlier PNG sequence of the same pattern:\n"
+               "                       all its frames are removed before the new ones land\n") +
            kModuleLine + "\n" + kTimeNote + formats +
            "A progress bar shows on a terminal while the work lasts. OUT appears only when\n"
            "it is complete: a render that fails or is interrupted leaves nothing there.\n"
+           "A video at OUT is replaced whole. A PNG sequence is refused where frames of\n"
+           "the same pattern already are, unless -y is given, so old and new frames are\n"
+           "never left mixed.\n"
            "Videos are H.264 with AAC (.mp4), H.264 with FLAC (.mkv) or VP9 with Opus\n"
            "(.webm); an odd side gets one black row or column, as these need even sides.\n";
   if (command == "snapshot")

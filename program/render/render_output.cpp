@@ -73,14 +73,31 @@ std::int64_t RenderSequence(const ModuleInfo& module, const SampleSource& audio,
     ProgressBar bar(frames, !settings.quiet, UserMessages());
     RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
   }
+  // Old and new frames are never left mixed: with --overwrite every old frame
+  // of the pattern goes first (its presence was refused before otherwise).
+  if (settings.overwrite) {
+    for (const std::string& old : FramesOfPattern(pattern)) {
+      std::error_code error;
+      std::filesystem::remove(old, error);
+      if (error) throw Error("cannot remove the earlier frame " + old + ": " + error.message());
+    }
+  }
   for (std::int64_t n = 0; n < frames; ++n) folder.Move(pattern.Name(n), pattern.Path(n));
   return frames;
 }
 
 }  // namespace
 
-void CheckOutputTools(const OutputTarget& output) {
-  if (std::holds_alternative<VideoOutput>(output)) RequireFfmpeg();
+void CheckOutputBeforeWork(const RenderSettings& settings) {
+  if (std::holds_alternative<VideoOutput>(settings.output)) RequireFfmpeg();
+  if (const auto* pattern = std::get_if<FramePattern>(&settings.output); pattern != nullptr && !settings.overwrite) {
+    CheckOutputPath(pattern->Path(0));
+    const std::vector<std::string> earlier = FramesOfPattern(*pattern);
+    if (!earlier.empty())
+      throw Error(pattern->folder + " already holds " + std::to_string(earlier.size()) + " frame" +
+                  (earlier.size() > 1 ? "s" : "") + " named like " + pattern->given + " (" + earlier.front() +
+                  "); give -y to replace them all");
+  }
 }
 
 std::int64_t RenderToOutput(const ModuleInfo& module, const SampleSource& audio, const RenderSettings& settings) {

@@ -281,6 +281,39 @@ TEST(BadInput, GetsOneClearLineAndLeavesNothingBehind) {
   }
 }
 
+// A sequence never leaves old and new frames mixed: refused among frames of
+// its pattern, and with -y the old ones all go; a video is replaced whole.
+TEST(Render, ASequenceReplacesAnEarlierOneWholeOrNotAtAll) {
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, kWav, 44100, 2, 1.0, Music());
+  const std::string pattern = folder / "frames/f%03d.png";
+  fs::create_directory(folder / "frames");
+  ASSERT_EQ(Kelvane({"render", input, "-o", pattern, "--size", "32x18", "--fps", "20", "-q"}).status, 0);
+  WriteText(folder / "frames/notes.txt", "mine");
+  WriteText(folder / "frames/f7.png", "not of the pattern");
+  const auto frames = [&] { return ScratchFolder::EntriesOf(folder / "frames"); };
+  const std::vector<std::string> earlier = frames();
+  ASSERT_EQ(earlier.size(), 22u);
+
+  const RunResult refused = Kelvane({"render", input, "-o", pattern, "--size", "32x18", "--fps", "5", "-q"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "kelvane: " + folder / "frames" + " already holds 20 frames named like " + pattern + " (" +
+                             folder / "frames/f000.png" + "); give -y to replace them all\n");
+  EXPECT_EQ(frames(), earlier);
+
+  for (const char* overwrite : {"-y", "--overwrite"}) {
+    const RunResult run = Kelvane({"render", input, "-o", pattern, "--size", "32x18", "--fps", "5", "-q", overwrite});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(frames(), (std::vector<std::string>{"f000.png", "f001.png", "f002.png", "f003.png", "f004.png", "f7.png",
+                                                  "notes.txt"}));
+  }
+  // A single file is replaced whole, -y or not.
+  ASSERT_EQ(Kelvane({"render", input, "-o", folder / "v.mkv", "--size", "32x18", "--fps", "20", "-q"}).status, 0);
+  ASSERT_EQ(Kelvane({"render", input, "-o", folder / "v.mkv", "--size", "32x18", "--fps", "5", "-q"}).status, 0);
+  EXPECT_EQ(Probe(folder / "v.mkv")["video.nb_read_frames"], "5");
+  EXPECT_NE(Kelvane({"render", "--help"}).out.find("-y, --overwrite"), std::string::npos);
+}
+
 // Runs kelvane through `sh -c` with `setup` first: a file-size limit, a file
 // system of its own.
 RunResult KelvaneAfter(const std::string& setup, const std::vector<std::string>& arguments,

@@ -14,6 +14,9 @@ struct RenderSettings {
   OutputTarget output;
   int width = 1280, height = 720, fps = 60, jobs = 1;
   bool quiet = false;                         // no progress bar, no summary
+  // Frames of an earlier sequence of the same pattern are removed before the
+  // new ones take their place; without it their presence is refused.
+  bool overwrite = false;
   std::int64_t firstSample = 0, samples = 0;  // the stretch of audio, at kSampleRate
 };
 

@@ -12,9 +12,10 @@
 
 namespace kelvane::program {
 
-// Throws Error, before any work, when the output needs a program that is
-// missing: ffmpeg, for a video.
-void CheckOutputTools(const OutputTarget& output);
+// Throws Error, before any work, when the output cannot be made as asked:
+// ffmpeg is missing for a video, or a sequence would land among frames of
+// the same pattern and settings.overwrite is not set.
+void CheckOutputBeforeWork(const RenderSettings& settings);
 
 // Renders the settings' stretch into settings.output; returns the number of
 // frames written. Throws Error or Interrupted, leaving nothing at the output.
