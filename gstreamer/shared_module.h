@@ -1,0 +1,20 @@
+// The module as the elements of one process share it. Its coefficient table
+// is process-wide, written by init and read by every render, so init must
+// run once per load and never while another element renders: elements that
+// load the same library (by whatever path) share one loaded module, and init
+// runs when the first of them loads it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "loader/module_library.h"
+
+namespace kelvane::gst {
+
+// Loads the module at path, or joins the elements that have it loaded
+// already; init has run on what it returns. Null on failure, with *error
+// saying why.
+std::shared_ptr<const ModuleLibrary> AcquireModule(const std::string& path, std::string* error);
+
+}  // namespace kelvane::gst
