@@ -52,6 +52,34 @@ struct Parsed {
   bool has(const std::string& name) const { return values.count(name) != 0; }
 };
 
+// Short options bundle as GNU's do: "-qj2" is -q -j 2, "-ox.mp4" is -o x.mp4.
+// Returns the index of the last argument used.
+std::size_t ShortOptions(const std::string& command, const std::vector<std::string>& args, std::size_t i,
+                         Parsed* parsed) {
+  const auto& known = Options().at(command);
+  const std::string& token = args[i];
+  for (std::size_t k = 1; k < token.size(); ++k) {
+    const std::string flag = std::string("-") + token[k];
+    const auto found = kShortNames.find(flag);
+    const std::string shown = token.size() == 2 ? "'" + token + "'" : "'" + flag + "' in '" + token + "'";
+    if (found == kShortNames.end() || (found->second != "help" && known.count(found->second) == 0))
+      throw UsageError(command, "unknown option " + shown);
+    const std::string& name = found->second;
+    if (name == "help" || !known.at(name).takesValue) {
+      parsed->values[name] = "";
+      continue;
+    }
+    if (k + 1 < token.size()) {
+      parsed->values[name] = token.substr(k + 1);
+    } else {
+      if (i + 1 >= args.size()) throw UsageError(command, "option " + shown + " needs a value");
+      parsed->values[name] = args[++i];
+    }
+    break;
+  }
+  return i;
+}
+
 Parsed Split(const std::string& command, const std::vector<std::string>& args, std::size_t from) {
   const auto& known = Options().at(command);
   Parsed parsed;
@@ -65,17 +93,14 @@ Parsed Split(const std::string& command, const std::vector<std::string>& args, s
       parsed.positional.push_back(token);
       continue;
     }
-    std::string name;
-    std::optional<std::string> value;
-    if (token.rfind("--", 0) == 0) {
-      const auto equals = token.find('=');
-      name = token.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-      if (equals != std::string::npos) value = token.substr(equals + 1);
-    } else if (kShortNames.count(token) != 0) {
-      name = kShortNames.at(token);
-    } else {
-      throw UsageError(command, "unknown option '" + token + "'");
+    if (token.rfind("--", 0) != 0) {
+      i = ShortOptions(command, args, i, &parsed);
+      continue;
     }
+    const auto equals = token.find('=');
+    const std::string name = token.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    std::optional<std::string> value;
+    if (equals != std::string::npos) value = token.substr(equals + 1);
     const bool common = name == "module" || name == "help";
     if (!common && known.count(name) == 0) throw UsageError(command, "unknown option '" + token + "'");
     const bool takesValue = name == "module" || (!common && known.at(name).takesValue);
@@ -226,11 +251,14 @@ Request ParseCommandLine(const std::vector<std::string>& args, const std::string
   // Before the command: --help, and --module for every command.
   for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
     if (args[i] == "--help" || args[i] == "-h") return HelpRequest{};
+    if (args[i] == "--version") return VersionRequest{module};
     if (args[i] == "--module") {
       if (i + 1 >= args.size()) throw UsageError("", "option '--module' needs a value");
       module = args[++i];
+      if (module.empty()) throw UsageError("", "--module is empty");
     } else if (args[i].rfind("--module=", 0) == 0) {
       module = args[i].substr(9);
+      if (module.empty()) throw UsageError("", "--module is empty");
     } else {
       throw UsageError("", "unknown option '" + args[i] + "'");
     }
@@ -242,8 +270,10 @@ Request ParseCommandLine(const std::vector<std::string>& args, const std::string
   try {
     const Parsed parsed = Split(command, args, i);
     if (parsed.has("help")) return HelpRequest{command};
-    if (parsed.has("module")) module = parsed.values.at("module");
-    if (module.empty()) throw UsageError(command, "--module is empty");
+    if (parsed.has("module")) {
+      module = parsed.values.at("module");
+      if (module.empty()) throw UsageError(command, "--module is empty");
+    }
     return ParseCommand(command, parsed, module, defaultJobs);
   } catch (const UsageError& error) {
     if (!error.command().empty()) throw;

@@ -41,6 +41,15 @@ void PrintWritten(std::int64_t frames, const RenderSettings& settings) {
 
 }  // namespace
 
+void RunVersion(const VersionRequest& request) {
+  std::printf("kelvane %s\n", KELVANE_VERSION);
+  std::fflush(stdout);
+  const std::string path = request.module.empty() ? FindProgramModule() : request.module;
+  const auto library = LoadModule(path);
+  const char* name = library->info().name;
+  std::printf("module: %s (%s)\n", name != nullptr ? name : "unnamed", path.c_str());
+}
+
 void RunRender(const RenderRequest& request) {
   // The cheap checks first, so a mistake shows before any decoding.
   CheckOutputBeforeWork(request.settings);

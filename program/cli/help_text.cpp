@@ -9,7 +9,8 @@ namespace {
 
 const char kModuleLine[] =
     "  --module PATH        the module file to load (default: Kelvane_R.svp beside\n"
-    "                       this program)\n"
+    "                       this program, else in ../lib/kelvane/ from its folder,\n"
+    "                       else the file KELVANE_MODULE names)\n"
     "  -h, --help           show this text\n";
 
 const char kTimeNote[] = "TIME is seconds (90, 12.5) or minutes and seconds (1:30, 1:02:03.5).\n";
@@ -107,7 +108,9 @@ std::string HelpText(const std::string& command) {
          "\n"
          "'kelvane COMMAND --help' tells more about each. Every command takes\n"
          "--module PATH, the module file to load (default: Kelvane_R.svp beside this\n"
-         "program).\n"
+         "program, else in ../lib/kelvane/ from its folder, else the file\n"
+         "KELVANE_MODULE names). 'kelvane --version' prints the version and the\n"
+         "module found. Short options bundle: -qj4 is -q -j 4, -ox.mp4 is -o x.mp4.\n"
          "\n" +
          formats;
 }

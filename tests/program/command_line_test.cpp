@@ -67,6 +67,35 @@ TEST(CommandLine, EachCommandReadsItsOwnRequest) {
   EXPECT_EQ(std::get<PlayRequest>(Parse("play -- -odd.wav")).input, "-odd.wav");
 }
 
+// Short options bundle as GNU's do; a value may follow its letter at once.
+TEST(CommandLine, ShortOptionsBundle) {
+  struct Case {
+    const char* line;
+    const char* output;
+    int jobs;
+    bool quiet, overwrite;
+  };
+  for (const Case& c : {Case{"render a.wav -j4 -o x.mp4", "x.mp4", 4, false, false},
+                        Case{"render a.wav -qj2 -ox.mp4", "x.mp4", 2, true, false},
+                        Case{"render a.wav -yqo f%d.png", "f%d.png", 6, true, true},
+                        Case{"render -qy -j 12 a.wav -o-x.mkv", "-x.mkv", 12, true, true},
+                        Case{"render a.wav -qoj.mp4", "j.mp4", 6, true, false}}) {
+    const auto request = std::get<RenderRequest>(Parse(c.line));
+    const auto& output = request.settings.output;
+    EXPECT_EQ(std::holds_alternative<VideoOutput>(output) ? std::get<VideoOutput>(output).path
+                                                          : std::get<FramePattern>(output).given,
+              c.output)
+        << c.line;
+    EXPECT_EQ(request.settings.jobs, c.jobs) << c.line;
+    EXPECT_EQ(request.settings.quiet, c.quiet) << c.line;
+    EXPECT_EQ(request.settings.overwrite, c.overwrite) << c.line;
+    EXPECT_EQ(request.input, "a.wav") << c.line;
+  }
+  EXPECT_EQ(std::get<HelpRequest>(Parse("render -qh")).command, "render");
+  EXPECT_EQ(std::get<VersionRequest>(Parse("--module m.svp --version")).module, "m.svp");
+  EXPECT_EQ(std::get<VersionRequest>(ParseCommandLine({"--version"}, "", 1)).module, "") << "found where the program is";
+}
+
 TEST(CommandLine, HelpIsFoundWhereverItIsAsked) {
   EXPECT_EQ(std::get<HelpRequest>(Parse("--help")).command, "");
   EXPECT_EQ(std::get<HelpRequest>(Parse("render --help")).command, "render");
@@ -117,6 +146,11 @@ TEST(CommandLine, RefusesWhatItCannotUseSayingWhy) {
       {"snapshot a.wav -o a.png", "missing --at"},
       {"play a.wav --fps 30", "unknown option '--fps'"},
       {"demo a b", "unexpected argument 'b'"},
+      {"render a.wav -qx -o x.mp4", "unknown option '-x' in '-qx'"},
+      {"render a.wav -o x.mp4 -qj", "option '-j' in '-qj' needs a value"},
+      {"snapshot a.wav --at 1 -yo a.png", "unknown option '-y' in '-yo'"},
+      {"play a.wav -q", "unknown option '-q'"},
+      {"render a.wav -o x.mp4 --module=", "--module is empty"},
   };
   for (const Case& c : cases) {
     try {

@@ -440,6 +440,37 @@ TEST(Render, FileNamesAreNeverInterpreted) {
   EXPECT_EQ(folder.Entries(), expected);
 }
 
+// A kelvane copied elsewhere finds its module beside itself, then in
+// ../lib/kelvane/ (as installed), then through KELVANE_MODULE, and without
+// one says where it looked and how to name one.
+TEST(ModuleSearch, BesideThenInstalledThenTheEnvironment) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "bin");
+  fs::copy_file(kKelvane, folder / "bin/kelvane");
+  const std::string kelvane = folder / "bin/kelvane", module = KELVANE_MODULE_PATH;
+  const auto version = [&](const std::string& environment) { return testing::Run(kelvane, {"--version"}, {environment}); };
+  const auto names = [](const std::string& path) { return "kelvane 2.0\nmodule: Kelvane 2.0Re tamo.v (" + path + ")\n"; };
+
+  const RunResult none = version("KELVANE_MODULE=");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "kelvane: cannot find the module Kelvane_R.svp: it is not in " + folder / "bin/Kelvane_R.svp" +
+                          " nor " + folder / "lib/kelvane/Kelvane_R.svp" +
+                          ", and KELVANE_MODULE is not set; give --module PATH, or set KELVANE_MODULE to the module's file\n");
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"render", "x.wav", "-o", folder / "x.mp4"}, {"play", "x.wav"}}) {
+    const RunResult run = testing::Run(kelvane, command, {"KELVANE_MODULE="});
+    EXPECT_EQ(run.status, 1) << command[0];
+    EXPECT_NE(run.err.find("cannot find the module"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(version("KELVANE_MODULE=" + module).out, names(module));
+  fs::create_directories(folder / "lib/kelvane");
+  fs::copy_file(module, folder / "lib/kelvane/Kelvane_R.svp");
+  EXPECT_EQ(version("KELVANE_MODULE=" + module).out, names(folder / "lib/kelvane/Kelvane_R.svp"));
+  fs::copy_file(module, folder / "bin/Kelvane_R.svp");
+  EXPECT_EQ(version("KELVANE_MODULE=").out, names(folder / "bin/Kelvane_R.svp"));
+  EXPECT_EQ(testing::Run(kelvane, {"--module", module, "--version"}).out, names(module));
+}
+
 TEST(Help, EveryCommandHasItsOwn) {
   for (const std::vector<std::string>& arguments :
        std::vector<std::vector<std::string>>{{"--help"}, {"render", "--help"}, {"snapshot", "-h"}, {"play", "--help"},

@@ -19,6 +19,11 @@ struct HelpRequest {
   std::string command;  // "" for the program as a whole
 };
 
+// kelvane --version: the program's version and its module's name.
+struct VersionRequest {
+  std::string module;
+};
+
 struct RenderRequest {
   std::string module, input;
   std::optional<std::int64_t> duration;  // samples; the rest of the file if absent
@@ -42,7 +47,7 @@ struct DemoRequest {
   RenderSettings settings;  // the demo's whole length, as a video in the folder
 };
 
-using Request = std::variant<HelpRequest, RenderRequest, SnapshotRequest, PlayRequest, DemoRequest>;
+using Request = std::variant<HelpRequest, VersionRequest, RenderRequest, SnapshotRequest, PlayRequest, DemoRequest>;
 
 class UsageError : public Error {
  public:
@@ -55,7 +60,7 @@ class UsageError : public Error {
 };
 
 // args excludes the program name. defaultModule and defaultJobs fill what
-// the user leaves out. Throws UsageError, or Error when the output of a
+// the user leaves out; a module "" is looked for where the program is. Throws UsageError, or Error when the output of a
 // render names neither a video nor a frame pattern.
 Request ParseCommandLine(const std::vector<std::string>& args, const std::string& defaultModule,
                          int defaultJobs);
