@@ -11,6 +11,8 @@
 namespace kelvane::program {
 
 void RunPlay(const PlayRequest& request) {
+  // Before the module and the file, so that no display is said at once.
+  RequireDisplay();
   const auto library = LoadModule(request.module);
   const AudioFile audio(request.input);
   if (request.settings.start >= audio.length())
