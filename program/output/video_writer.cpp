@@ -14,6 +14,8 @@
 
 #include "common/error.h"
 #include "common/interrupt.h"
+#include "output/transparency.h"
+#include "output/video_choices.h"
 
 namespace kelvane::program {
 namespace {
@@ -23,6 +25,8 @@ constexpr std::size_t kAudioBlock = 4096;
 // The module's words are 0x00RRGGBB; in memory that is B, G, R, 0 on a
 // little-endian machine.
 constexpr const char* kPixelFormat = std::endian::native == std::endian::little ? "bgr0" : "0rgb";
+// With alpha from AlphaFromBlack, 0xAARRGGBB: B, G, R, A in memory.
+constexpr const char* kAlphaPixelFormat = std::endian::native == std::endian::little ? "bgra" : "argb";
 constexpr const char* kSampleFormat = std::endian::native == std::endian::little ? "f32le" : "f32be";
 
 // Descriptors of the child's pipes are kept above the three standard ones
@@ -54,35 +58,42 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 // ffmpeg's arguments; nothing in them comes from outside but the output
 // path, passed as one argument.
 std::vector<std::string> FfmpegArguments(const RenderSettings& s, const std::string& path) {
+  const auto& video = std::get<VideoOutput>(s.output);
   std::vector<std::string> a = {
       "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
-      "-f", "rawvideo", "-pixel_format", kPixelFormat,
+      "-f", "rawvideo", "-pixel_format", s.transparent ? kAlphaPixelFormat : kPixelFormat,
       "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
-      "-framerate", std::to_string(s.fps), "-thread_queue_size", "64", "-i", "pipe:3",
+      "-framerate", RateFraction(s.fps), "-thread_queue_size", "64", "-i", "pipe:3",
       "-f", kSampleFormat, "-ar", std::to_string(kSampleRate), "-ac", "2",
       "-thread_queue_size", "64", "-i", "pipe:4",
       "-map", "0:v", "-map", "1:a"};
-  // 4:2:0 video needs even sides; an odd one gets a black row or column.
-  if (s.width % 2 != 0 || s.height % 2 != 0) a.insert(a.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
-  switch (std::get<VideoOutput>(s.output).kind) {
-    case VideoKind::kMp4:
-      a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
-                         "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"});
-      break;
-    case VideoKind::kMatroska:
-      a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
-                         "-c:a", "flac", "-f", "matroska"});
-      break;
-    case VideoKind::kWebm:
-      // Opus takes 48 kHz, not 44.1.
-      a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", "32", "-b:v", "0", "-deadline", "good",
-                         "-cpu-used", "4", "-row-mt", "1", "-pix_fmt", "yuv420p", "-c:a", "libopus",
-                         "-b:a", "160k", "-ar", "48000", "-f", "webm"});
-      break;
-  }
+  const std::vector<std::string> encoding = EncodingArguments(video, s.transparent, s.width, s.height);
+  a.insert(a.end(), encoding.begin(), encoding.end());
   // "file:" keeps ffmpeg from reading the path as a protocol.
-  a.push_back("file:" + path);
+  a.push_back(video.ToStandardOutput() ? "pipe:1" : "file:" + path);
   return a;
+}
+
+// What `ffmpeg -encoders` lists, one encoder a line: " V....D libx264  ...".
+std::string ListedEncoders(const std::string& ffmpeg) {
+  int listing[2];
+  if (pipe2(listing, O_CLOEXEC) != 0) throw Error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  listing[1] = MoveHigh(listing[1]);
+  std::string text;
+  {
+    ChildProcess child(ffmpeg, {"-hide_banner", "-nostdin", "-encoders"}, {{1, listing[1]}});
+    ::close(listing[1]);
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(listing[0], buffer, sizeof buffer)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(listing[0]);
+    child.Wait();
+  }
+  ThrowIfInterrupted();
+  return text;
 }
 
 }  // namespace
@@ -95,11 +106,24 @@ std::string RequireFfmpeg() {
   return ffmpeg;
 }
 
+void RequireEncoders(const std::string& ffmpeg, const VideoOutput& video) {
+  const std::string listed = ListedEncoders(ffmpeg);
+  for (const std::string& encoder : {VideoEncoder(video), AudioEncoder(video)})
+    if (listed.find(" " + encoder + " ") == std::string::npos)
+      throw Error("this ffmpeg (" + ffmpeg + ") has no encoder " + encoder + ", which " +
+                  (encoder == VideoEncoder(video) ? std::string("--codec ") + CodecName(video.codec)
+                                                  : std::string("the sound of this container")) +
+                  " needs");
+}
+
 VideoWriter::VideoWriter(const std::string& ffmpeg, const std::string& path, const RenderSettings& settings,
                          const SampleSource& audio)
     : frameBytes_(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height) * 4),
-      shownPath_(std::get<VideoOutput>(settings.output).path),
+      transparent_(settings.transparent),
+      shownPath_(std::get<VideoOutput>(settings.output).ToStandardOutput() ? "standard output"
+                                                                          : std::get<VideoOutput>(settings.output).path),
       writtenPath_(path) {
+  if (transparent_) alphaFrame_.resize(frameBytes_ / 4);
   int video[2], sound[2];
   if (pipe2(video, O_CLOEXEC) != 0) throw Error(std::string("cannot make a pipe: ") + std::strerror(errno));
   if (pipe2(sound, O_CLOEXEC) != 0) {
@@ -118,7 +142,8 @@ VideoWriter::VideoWriter(const std::string& ffmpeg, const std::string& path, con
     throw Error(std::string("cannot make a pipe: ") + std::strerror(errno));
   }
   for (int* fd : {&log[0], &log[1]}) *fd = MoveHigh(*fd);
-  const std::vector<std::pair<int, int>> descriptors = {{3, video[0]}, {4, sound[0]}, {2, log[1]}};
+  std::vector<std::pair<int, int>> descriptors = {{3, video[0]}, {4, sound[0]}, {2, log[1]}};
+  if (std::get<VideoOutput>(settings.output).ToStandardOutput()) descriptors.push_back({1, STDOUT_FILENO});
   try {
     ffmpeg_ = std::make_unique<ChildProcess>(ffmpeg, FfmpegArguments(settings, path), descriptors);
   } catch (...) {
@@ -174,6 +199,10 @@ void VideoWriter::FeedAudio(int fd, const SampleSource& audio, std::int64_t firs
 }
 
 void VideoWriter::WriteFrame(const std::uint32_t* pixels) {
+  if (transparent_) {
+    AlphaFromBlack(pixels, alphaFrame_.data(), alphaFrame_.size());
+    pixels = alphaFrame_.data();
+  }
   if (!WriteAll(videoPipe_, pixels, frameBytes_)) Failed();
 }
 
@@ -210,6 +239,7 @@ std::string VideoWriter::Explained(const std::string& line) const {
     text.erase(0, close + 2);
   }
   // The user knows the file by the name they gave, not the temporary one.
+  if (writtenPath_.empty()) return text;  // standard output
   for (const std::string& name : {"file:" + writtenPath_, writtenPath_})
     for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + shownPath_.size()))
       text.replace(at, name.size(), shownPath_);

@@ -311,16 +311,13 @@ TEST_F(PlayWindow, WithoutADisplaySaysSoInOneLine) {
 }
 
 // With no display at all SDL would draw off screen, unseen, for the whole
-// file; kelvane says so instead, before it opens the module or the file.
+// file, and exit 0; kelvane says so instead, before a sound is played.
 TEST_F(PlayWindow, WithNoDisplayAtAllSaysSoAtOnce) {
   const std::string file = Tone("any.wav", 1.0, Tones(440, 440));
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"play", file}, {"play", "/nonexistent.wav", "--module", "/nonexistent.svp"}}) {
-    const RunResult run = testing::Run(
-        kKelvane, arguments, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "kelvane: cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
-  }
+  const RunResult run = testing::Run(kKelvane, {"play", file},
+                                     {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kelvane: cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ struct SnapshotRequest {
   std::string module, input, output;
   std::int64_t at = 0;  // samples
   int width = 1280, height = 720;
+  bool transparent = false;  // an RGBA picture, black fully transparent
 };
 
 struct PlayRequest {
@@ -61,7 +62,8 @@ class UsageError : public Error {
 
 // args excludes the program name. defaultModule and defaultJobs fill what
 // the user leaves out; a module "" is looked for where the program is. Throws UsageError, or Error when the output of a
-// render names neither a video nor a frame pattern.
+// render names neither a video nor a frame pattern, or asks for a video that
+// cannot be made.
 Request ParseCommandLine(const std::vector<std::string>& args, const std::string& defaultModule,
                          int defaultJobs);
 
@@ -71,6 +73,9 @@ std::string HelpText(const std::string& command);
 // Value parsers, exposed for their tests; each throws UsageError.
 void ParseSize(const std::string& option, const std::string& text, int* width, int* height);
 int ParseWholeNumber(const std::string& option, const std::string& text, int low, int high);
+// "30", "12.5", "29.97" (30000/1001), "30000/1001": a rate within kMinFps to
+// kMaxFps, reduced, with a denominator up to kMaxRateDenominator.
+FrameRate ParseFrameRate(const std::string& option, const std::string& text);
 // "90", "1:30", "1:02:03.5" as samples at kSampleRate, within kMaxSeconds.
 std::int64_t ParseTime(const std::string& option, const std::string& text);
 

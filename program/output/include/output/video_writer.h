@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "audio/sample_source.h"
 #include "output/child_process.h"
@@ -19,11 +20,13 @@ namespace kelvane::program {
 
 // The ffmpeg program on PATH; throws Error when there is none.
 std::string RequireFfmpeg();
+// Throws Error when that ffmpeg lacks the video's encoders.
+void RequireEncoders(const std::string& ffmpeg, const VideoOutput& video);
 
 class VideoWriter {
  public:
   // Starts the ffmpeg at `ffmpeg` making the video of settings.output (a
-  // VideoOutput) at `path`, and the audio thread on the settings' stretch of
+  // VideoOutput) at `path` (unless it goes to standard output), and the audio thread on the settings' stretch of
   // audio. Throws Error.
   VideoWriter(const std::string& ffmpeg, const std::string& path, const RenderSettings& settings,
               const SampleSource& audio);
@@ -46,6 +49,8 @@ class VideoWriter {
   void Abandon();
 
   std::size_t frameBytes_;
+  bool transparent_;
+  std::vector<std::uint32_t> alphaFrame_;  // the frame made transparent
   std::string shownPath_, writtenPath_;  // the user's path; the one ffmpeg writes
   int videoPipe_ = -1, audioPipe_ = -1;
   std::unique_ptr<ChildProcess> ffmpeg_;
