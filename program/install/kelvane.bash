@@ -15,15 +15,19 @@ _kelvane() {
     -o|--output) COMPREPLY=($(compgen -f -- "$cur")); compopt -o filenames 2>/dev/null; return ;;
     --size) COMPREPLY=($(compgen -W "1280x720 1920x1080 3840x2160 640x360" -- "$cur")); return ;;
     --fps) COMPREPLY=($(compgen -W "24 25 30 50 60 29.97 59.94" -- "$cur")); return ;;
-    --start|--duration|--at|-j|--jobs) return ;;
+    --codec) COMPREPLY=($(compgen -W "h264 hevc vp9 av1 prores ffv1" -- "$cur")); return ;;
+    --chroma) COMPREPLY=($(compgen -W "444 420" -- "$cur")); return ;;
+    --format) COMPREPLY=($(compgen -W "matroska nut" -- "$cur")); return ;;
+    --start|--duration|--at|-j|--jobs|--quality) return ;;
   esac
   local options
   case $command in
     "") COMPREPLY=($(compgen -W "play render snapshot demo help --module --help --version" -- "$cur")); return ;;
     help) COMPREPLY=($(compgen -W "play render snapshot demo" -- "$cur")); return ;;
     play) options="--start --size --fullscreen --module --help" ;;
-    render) options="-o --output --start --duration --size --fps -j --jobs -q --quiet -y --overwrite --module --help" ;;
-    snapshot) options="-o --output --at --size --module --help" ;;
+    render) options="-o --output --start --duration --size --fps -j --jobs -q --quiet -y --overwrite --transparent
+                     --codec --quality --chroma --format --module --help" ;;
+    snapshot) options="-o --output --at --size --transparent --module --help" ;;
     demo) options="--size --fps -j --jobs -q --quiet --module --help" ;;
   esac
   if [[ $cur == -* ]]; then
