@@ -37,4 +37,6 @@ function(kelvane_install_package)
     COMPATIBILITY SameMajorVersion)
   install(FILES ${PROJECT_BINARY_DIR}/KelvaneConfig.cmake
     ${PROJECT_BINARY_DIR}/KelvaneConfigVersion.cmake DESTINATION ${KELVANE_INSTALL_CMAKEDIR})
+  # The toolkit ships to others: its licence goes with it.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endfunction()

@@ -7,12 +7,15 @@
 namespace kelvane {
 
 double BandCoefficients[kBandCount];
+double BandWeights[kBandCount];
 
 void ModuleInit() {
   // Neighbouring entries share one exponent, so the table spans about seven
   // octaves of resonator frequency on a logarithmic scale.
-  for (int i = 0; i < kBandCount; ++i)
-    BandCoefficients[i] = AnalysisPower(1.02, static_cast<double>(i / 2 - 470));
+  for (int i = 0; i < kBandCount; ++i) {
+    BandCoefficients[i] = Power(1.02, static_cast<double>(i / 2 - 470));
+    BandWeights[i] = Power(BandCoefficients[i], 0.7);
+  }
 }
 
 double ResonatorLevel(const std::int8_t* channel, double k) {
@@ -28,10 +31,10 @@ double ResonatorLevel(const std::int8_t* channel, double k) {
   }
   p = p + v / 2.0;  // half-step correction
   const double amplitude = std::sqrt(v * v / k + p * p);
-  return AnalysisPower(k, 0.7) * amplitude;
+  return Power(k, 0.7) * amplitude;
 }
 
-void ResonatorLevels(const HostFrame* frame, double k, double* first, double* second) {
+void ResonatorLevels(const HostFrame* frame, double k, double weight, double* first, double* second) {
   if (!(k > 0.0)) {
     *first = *second = 0.0;
     return;
@@ -52,7 +55,6 @@ void ResonatorLevels(const HostFrame* frame, double k, double* first, double* se
   }
   pa = pa + va / 2.0;
   pb = pb + vb / 2.0;
-  const double weight = AnalysisPower(k, 0.7);
   *first = weight * std::sqrt(va * va / k + pa * pa);
   *second = weight * std::sqrt(vb * vb / k + pb * pb);
 }

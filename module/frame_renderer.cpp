@@ -40,10 +40,11 @@ std::int32_t ModuleRender(std::uint32_t* pixels, std::int32_t width, std::int32_
   double previousBottom = centre;  // centre, not centre + 1: both outlines start there
 
   for (std::int64_t x = FirstColumn(width); x < width; x = NextColumn(x, width)) {
-    const double k = BandCoefficients[ColumnBand(x, width)];
+    const std::int64_t band = ColumnBand(x, width);
+    const double k = BandCoefficients[band];
 
     double upper = 0.0, lower = 0.0;
-    ResonatorLevels(frame, k, &upper, &lower);
+    ResonatorLevels(frame, k, BandWeights[band], &upper, &lower);
     double top = centre + (-upper * height) / kLevelScale;
     if (!(top >= 1.0)) top = 1.0;  // also catches NaN
     double bottom = (centre + 1) + (lower * height) / kLevelScale;

@@ -61,7 +61,8 @@ class Player {
         clock_(kSampleRate, output_.bufferSamples()),
         feeder_(audio, settings.start),
         hostFrame_(std::make_unique<HostFrame>()),
-        block_(2 * kFeedBlock) {
+        block_(2 * kFeedBlock),
+        report_(std::getenv("KELVANE_PLAY_REPORT") != nullptr) {
     SeekTo(settings.start);
   }
 
@@ -91,6 +92,7 @@ class Player {
   void SeekTo(std::int64_t target) {
     target = std::clamp<std::int64_t>(target, 0, audio_.length());
     output_.Clear();
+    seekTo_ = target;
     stream_ = audio_.Open(target);
     fed_ = target;
     clock_.Restart(target, Now());
@@ -109,6 +111,8 @@ class Player {
 
   void OnKey(const SDL_KeyboardEvent& key) {
     const std::int64_t position = clock_.Position(Now());
+    ++keys_;
+    keyAt_ = position;
     switch (key.keysym.sym) {
       case SDLK_SPACE:
         if (!key.repeat) TogglePause();
@@ -166,6 +170,13 @@ class Player {
     feeder_.Fill(position, hostFrame_.get());
     module_.render(pixels_.data(), width, height, width, hostFrame_.get());
     window_.Show(pixels_.data(), width, height);
+    // Set after the picture, on the same display connection: whoever reads
+    // this title will find this picture, or a later one, on the screen.
+    if (report_)
+      window_.SetTitle(Title(clock_.paused()) + " | frame " + std::to_string(++frames_) + " sample " +
+                       std::to_string(position) + " size " + std::to_string(width) + "x" + std::to_string(height) +
+                       " keys " + std::to_string(keys_) + " at " + std::to_string(keyAt_) + " seek " +
+                       std::to_string(seekTo_));
     return true;
   }
 
@@ -182,6 +193,12 @@ class Player {
   std::vector<float> block_;
   std::vector<std::uint32_t> pixels_;
   bool quit_ = false;
+  // KELVANE_PLAY_REPORT set: each picture's title also tells how many
+  // pictures came so far, the sample shown, the picture's size, how many
+  // keys came, the sample heard at the last one and where the last seek
+  // landed, so that a test can wait for a state instead of a time.
+  bool report_;
+  std::int64_t frames_ = 0, keys_ = 0, keyAt_ = 0, seekTo_ = 0;
 };
 
 }  // namespace

@@ -48,7 +48,7 @@ std::vector<double> PowerSamples(std::size_t rounds) {
   std::vector<double> powers;
   // One operand at a time: the order in which a call's arguments are
   // evaluated is the compiler's, and both builds must draw the same operands.
-  const auto power = [&](double x, double y) { powers.push_back(PortablePower(x, y)); };
+  const auto power = [&](double x, double y) { powers.push_back(Power(x, y)); };
   for (std::size_t i = 0; i < rounds; ++i) {
     double x = r.Scaled(r.Below(129) - 64);
     double y = r.Scaled(r.Below(7) - 3);
@@ -81,9 +81,9 @@ int Run(const std::string& dumpPath) {
     dump.Doubles("mean abs " + signal.name, meanAbs, 2);
   }
 
-  // PortablePower itself, beyond the inputs the display uses.
+  // The power function itself, beyond the inputs the display uses.
   const std::vector<double> powers = PowerSamples(40000);
-  dump.Doubles("portable power", powers.data(), static_cast<std::uint32_t>(powers.size()));
+  dump.Doubles("power", powers.data(), static_cast<std::uint32_t>(powers.size()));
 
   if (!dump.Close()) {
     std::fprintf(stderr, "level_suite: cannot write %s\n", dumpPath.c_str());

@@ -97,13 +97,13 @@ TEST_F(BandAnalysis, PairedLevelsEqualSeparateCalls) {
       }
     for (int i = 0; i < kBandCount; i += 1 + round) {
       double first = -1, second = -1;
-      ResonatorLevels(&frame, BandCoefficients[i], &first, &second);
+      ResonatorLevels(&frame, BandCoefficients[i], BandWeights[i], &first, &second);
       ASSERT_EQ(first, ResonatorLevel(frame.samples[0], BandCoefficients[i])) << i;
       ASSERT_EQ(second, ResonatorLevel(frame.samples[1], BandCoefficients[i])) << i;
     }
   }
   double first = -1, second = -1;
-  ResonatorLevels(&frame, 0.0, &first, &second);
+  ResonatorLevels(&frame, 0.0, 0.0, &first, &second);
   EXPECT_EQ(first, 0.0);
   EXPECT_EQ(second, 0.0);
 }

@@ -1,14 +1,18 @@
 // kelvane play in a real window under Xvfb, with openbox as the window
 // manager, keys typed by xdotool and screenshots taken with ffmpeg; the
 // sound goes to SDL's disk driver, so what was played can be read back.
+// With KELVANE_PLAY_REPORT set, the title tells what the latest picture
+// shows, so each step waits for a state of the program, not for a time.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "support/program_test_support.h"
@@ -20,6 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kKelvane = KELVANE_PROGRAM;
+constexpr std::int64_t kRate = 44100;  // the program's sample rate
+// Only a safety net against a hung program: no step needs more than moments.
+constexpr auto kPatience = 60s;
 
 pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::string>& environment = {},
             int outputFd = -1) {
@@ -45,15 +52,52 @@ pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::stri
   return pid;
 }
 
-// Waits up to `limit` for pid to end: its status, or -1 if it is still running.
-int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  int raw = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    if (waitpid(pid, &raw, WNOHANG) == pid) return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    std::this_thread::sleep_for(20ms);
+// Whether condition comes to hold, asked again and again until kPatience
+// runs out.
+bool Eventually(const std::function<bool()>& condition) {
+  const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    std::this_thread::sleep_for(10ms);
   }
-  return -1;
+  return true;
+}
+
+// What the title tells of the latest picture.
+struct Drawn {
+  bool paused = false;
+  std::int64_t frame = 0, sample = 0;
+  int width = 0, height = 0;
+  // Keys handled so far, the sample heard at the last one, where the last
+  // seek landed.
+  std::int64_t keys = 0, keyAt = 0, seekTo = 0;
+};
+
+std::optional<Drawn> ParseTitle(const std::string& title) {
+  const std::size_t bar = title.rfind(" | frame ");
+  if (bar == std::string::npos) return std::nullopt;
+  long long frame = 0, sample = 0, keys = 0, keyAt = 0, seekTo = 0;
+  Drawn drawn;
+  if (std::sscanf(title.c_str() + bar, " | frame %lld sample %lld size %dx%d keys %lld at %lld seek %lld", &frame,
+                  &sample, &drawn.width, &drawn.height, &keys, &keyAt, &seekTo) != 7)
+    return std::nullopt;
+  drawn.paused = title.substr(0, bar).ends_with(" (paused)");
+  drawn.frame = frame;
+  drawn.sample = sample;
+  drawn.keys = keys;
+  drawn.keyAt = keyAt;
+  drawn.seekTo = seekTo;
+  return drawn;
+}
+
+// The file of two parts: 400 Hz for 20 seconds, then 3000 Hz to the end at
+// 120. A picture shows the 512 samples before its own, so a moment at each
+// edge belongs to neither.
+std::optional<double> TwoPartTone(std::int64_t from, std::int64_t to) {
+  const auto within = [&](double start, double end) { return from >= start * kRate && to <= end * kRate; };
+  if (within(0.05, 19.95)) return 400.0;
+  if (within(20.05, 119.95)) return 3000.0;
+  return std::nullopt;
 }
 
 class PlayWindow : public ::testing::Test {
@@ -72,12 +116,16 @@ class PlayWindow : public ::testing::Test {
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     display_ = ":" + number;
     // Undecorated windows, so that a window's position is its picture's.
-    const std::string config = (fs::temp_directory_path() / ("kelvane-openbox-" + number + ".xml")).string();
+    const fs::path stem = fs::temp_directory_path() / ("kelvane-openbox-" + number);
+    const std::string config = stem.string() + ".xml", ready = stem.string() + ".ready";
     WriteText(config,
               "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><theme><keepBorder>no</keepBorder></theme><applications>"
               "<application class=\"*\"><decor>no</decor></application></applications></openbox_config>\n");
-    windowManager_ = Spawn({"openbox", "--config-file", config}, {"DISPLAY=" + display_});
-    std::this_thread::sleep_for(500ms);
+    fs::remove(ready);
+    // openbox runs its start-up command once it manages windows.
+    windowManager_ = Spawn({"openbox", "--config-file", config, "--startup", "touch " + ready}, {"DISPLAY=" + display_});
+    ASSERT_TRUE(Eventually([&] { return fs::exists(ready); })) << "openbox did not start";
+    fs::remove(ready);
   }
 
   static void TearDownTestSuite() {
@@ -89,39 +137,78 @@ class PlayWindow : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (player_ > 0 && WaitFor(player_, 0ms) < 0) {
+    if (player_ > 0 && Ended(0ms) < 0) {
       kill(player_, SIGKILL);
       waitpid(player_, nullptr, 0);
     }
   }
 
   std::vector<std::string> Environment() const {
-    return {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound_};
+    return {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound_,
+            "KELVANE_PLAY_REPORT=1"};
   }
 
   RunResult Xdotool(const std::vector<std::string>& arguments) const {
     return testing::Run("/usr/bin/xdotool", arguments, {"DISPLAY=" + display_});
   }
 
-  // Starts kelvane play on file and waits for its window.
+  // The player's exit status once it has ended, waiting up to limit for
+  // that; -1 while it runs.
+  int Ended(std::chrono::steady_clock::duration limit) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (status_ < 0) {
+      int raw = 0;
+      if (waitpid(player_, &raw, WNOHANG) == player_)
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      else if (std::chrono::steady_clock::now() >= giveUp)
+        break;
+      else
+        std::this_thread::sleep_for(10ms);
+    }
+    return status_;
+  }
+
+  // Starts kelvane play on file and waits for its window to show a picture:
+  // SDL may replace the first window it opens with one that suits the
+  // renderer, and only the last one draws.
   void StartPlaying(const std::string& file, const std::vector<std::string>& options = {}) {
     std::vector<std::string> command = {kKelvane, "play", file, "--size", "640x360"};
     command.insert(command.end(), options.begin(), options.end());
     player_ = Spawn(command, Environment());
     ASSERT_GT(player_, 0);
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
-    while (window_.empty() && std::chrono::steady_clock::now() < giveUp) {
-      std::istringstream found(Xdotool({"search", "--name", "^Kelvane - "}).out);
-      found >> window_;
-      if (window_.empty()) std::this_thread::sleep_for(50ms);
-    }
+    ASSERT_TRUE(Eventually([&] {
+      std::istringstream(Xdotool({"search", "--name", "^Kelvane - .*[|] frame "}).out) >> window_;
+      return !window_.empty() || Ended(0ms) >= 0;
+    }));
     ASSERT_FALSE(window_.empty()) << "no window";
-    std::this_thread::sleep_for(600ms);  // let it draw a few pictures
   }
 
-  void Key(const std::string& key) {
-    Xdotool({"key", "--window", window_, key});
-    std::this_thread::sleep_for(200ms);
+  std::string Title() const { return Xdotool({"getwindowname", window_}).out; }
+
+  // The latest picture, once it is one that `wanted` holds for; throws if
+  // none comes, so that a test stops at the step that failed.
+  Drawn AwaitPicture(const std::function<bool(const Drawn&)>& wanted, const std::string& what) {
+    std::optional<Drawn> drawn;
+    const bool came = Eventually([&] {
+      drawn = ParseTitle(Title());
+      return (drawn && wanted(*drawn)) || Ended(0ms) >= 0;
+    });
+    if (!came || !drawn || !wanted(*drawn))
+      throw std::runtime_error("no picture " + what + (Ended(0ms) >= 0 ? ": kelvane ended" : "; the title: " + Title()));
+    return *drawn;
+  }
+
+  Drawn Latest() {
+    return AwaitPicture([](const Drawn&) { return true; }, "at all");
+  }
+
+  void Press(const std::string& key) const { Xdotool({"key", "--window", window_, key}); }
+
+  // Types key and returns a picture drawn after the program handled it.
+  Drawn Key(const std::string& key) {
+    const std::int64_t keys = Latest().keys;
+    Press(key);
+    return AwaitPicture([&](const Drawn& d) { return d.keys > keys; }, "after the key " + key);
   }
 
   std::map<std::string, int> Geometry() const {
@@ -132,12 +219,6 @@ class PlayWindow : public ::testing::Test {
         geometry[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
     return geometry;
   }
-
-  // The tallest column the window shows, once it is `expected`, or what it
-  // still is after a few seconds: a busy machine can be a picture or two late.
-  std::int64_t TallestShown(bool up, std::int64_t expected, int width) const;
-
-  std::string Title() const { return Xdotool({"getwindowname", window_}).out; }
 
   // What the window shows on the screen.
   Picture Screenshot() const {
@@ -152,10 +233,60 @@ class PlayWindow : public ::testing::Test {
     return ReadPng(shot);
   }
 
+  // A screenshot and two pictures the one it caught lies between: the title
+  // is set after its picture is on the screen, so the one caught is that of
+  // the latest title before, or a later one, but not past the picture after
+  // the one whose title was latest just after the shot.
+  struct Shot {
+    Drawn before, after;
+    Picture picture;
+  };
+  Shot TakeShot() {
+    Shot shot;
+    shot.before = Latest();
+    shot.picture = Screenshot();
+    const std::int64_t seen = Latest().frame;
+    shot.after = AwaitPicture([&](const Drawn& d) { return d.frame > seen; }, "after the screenshot");
+    return shot;
+  }
+
+  // The tallest column shown of the two-part file at `width`, and the one of
+  // the tone where the pictures are: shots are taken until one falls within a
+  // part.
+  struct Seen {
+    std::int64_t tallest = -1, expected = -1;
+    Shot shot;
+  };
+  Seen SeenOfTwoParts(int width) {
+    Seen seen;
+    const bool caught = Eventually([&] {
+      seen.shot = TakeShot();
+      const Shot& s = seen.shot;
+      const std::optional<double> tone = TwoPartTone(s.before.sample, s.after.sample);
+      if (!tone || s.picture.width != width || s.before.width != width || s.after.width != width) return false;
+      seen.tallest = TallestColumn(s.picture, true);
+      seen.expected = ColumnNearest(*tone, width);
+      return true;
+    });
+    if (!caught) throw std::runtime_error("no screenshot " + std::to_string(width) + " wide within one part of the file");
+    return seen;
+  }
+
   std::string Tone(const std::string& name, double seconds, const Signal& signal, int rate = 44100) const {
     const std::string path = folder_ / name;
     WriteAudio(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 2, static_cast<std::int64_t>(seconds * rate), signal);
     return path;
+  }
+
+  // What the device played, as stereo pairs: SDL's silence while nothing was
+  // queued, before, after and between, left out.
+  std::vector<float> Played() const {
+    const std::string raw = ReadFile(sound_);
+    std::vector<float> all(raw.size() / sizeof(float) / 2 * 2), played;
+    std::memcpy(all.data(), raw.data(), all.size() * sizeof(float));
+    for (std::size_t i = 0; i < all.size(); i += 2)
+      if (all[i] != 0.0f || all[i + 1] != 0.0f) played.insert(played.end(), {all[i], all[i + 1]});
+    return played;
   }
 
   static pid_t xvfb_, windowManager_;
@@ -163,22 +294,12 @@ class PlayWindow : public ::testing::Test {
   ScratchFolder folder_;
   std::string sound_ = folder_ / "played.raw";
   pid_t player_ = -1;
+  int status_ = -1;
   std::string window_;
 };
 
 pid_t PlayWindow::xvfb_ = -1, PlayWindow::windowManager_ = -1;
 std::string PlayWindow::display_;
-
-// Whether condition holds within a few seconds: a busy machine can be a
-// moment late with a window or a title.
-bool Eventually(const std::function<bool()>& condition) {
-  const auto giveUp = std::chrono::steady_clock::now() + 3s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
 
 // Whether the picture holds the display's three colours: the grey bars and
 // the light-blue and light-red outlines. The screen may round a channel of
@@ -198,18 +319,6 @@ bool HasTheDisplaysColours(const Picture& picture) {
   return grey && blue && red;
 }
 
-std::int64_t PlayWindow::TallestShown(bool up, std::int64_t expected, int width) const {
-  const auto giveUp = std::chrono::steady_clock::now() + 3s;
-  std::int64_t tallest = -1;
-  do {
-    const Picture picture = Screenshot();
-    tallest = picture.width == width ? TallestColumn(picture, up) : -1;
-    if (tallest == expected) break;
-    std::this_thread::sleep_for(100ms);
-  } while (std::chrono::steady_clock::now() < giveUp);
-  return tallest;
-}
-
 double CrossingsPerSecond(const std::vector<float>& stereo, int channel) {
   int crossings = 0;
   for (std::size_t i = 2 + channel; i < stereo.size(); i += 2)
@@ -218,88 +327,112 @@ double CrossingsPerSecond(const std::vector<float>& stereo, int channel) {
 }
 
 TEST_F(PlayWindow, ShowsTheSoundBeingPlayedAndQuitsOnQ) {
-  const std::string file = Tone("tones.wav", 6.0, Tones(1000, 300, 0.12));
+  const std::string file = Tone("tones.wav", 30.0, Tones(1000, 400, 0.12));
   StartPlaying(file);
-  const Picture picture = Screenshot();
+  AwaitPicture([](const Drawn& d) { return d.sample >= kRate / 2; }, "half a second in");
+  const Picture picture = TakeShot().picture;
   EXPECT_EQ(picture.width, 640);
   EXPECT_EQ(picture.height, 360);
   EXPECT_TRUE(HasTheDisplaysColours(picture));
-  EXPECT_EQ(TallestShown(true, ColumnNearest(1000, 640), 640), ColumnNearest(1000, 640));
-  EXPECT_EQ(TallestShown(false, ColumnNearest(300, 640), 640), ColumnNearest(300, 640));
-  Key("q");
-  EXPECT_EQ(WaitFor(player_, 3s), 0) << "q must close the window";
+  EXPECT_EQ(TallestColumn(picture, true), ColumnNearest(1000, 640));
+  EXPECT_EQ(TallestColumn(picture, false), ColumnNearest(400, 640));
 
-  // The device got the file's sound: its tones, on their channels, for
-  // about as long as the window was open.
-  std::string raw = ReadFile(sound_);
-  std::vector<float> played(raw.size() / sizeof(float));
-  std::memcpy(played.data(), raw.data(), played.size() * sizeof(float));
-  const auto first = std::find_if(played.begin(), played.end(), [](float s) { return s != 0.0f; });
-  ASSERT_NE(first, played.end()) << "no sound was played";
-  std::vector<float> sounding(first - (first - played.begin()) % 2, played.end());
-  while (sounding.size() >= 2 && sounding.back() == 0.0f) sounding.pop_back();
-  sounding.resize(sounding.size() / 2 * 2);
-  const double seconds = static_cast<double>(sounding.size() / 2) / 44100.0;
-  EXPECT_GT(seconds, 0.5);
-  EXPECT_LT(seconds, 5.0);
-  EXPECT_NEAR(CrossingsPerSecond(sounding, 0), 1000.0, 20.0);
-  EXPECT_NEAR(CrossingsPerSecond(sounding, 1), 300.0, 10.0);
+  const Drawn paused = Key("space");
+  ASSERT_TRUE(paused.paused);
+  Press("q");
+  EXPECT_EQ(Ended(kPatience), 0) << "q must close the window";
+
+  // The device got the file's sound, its tones on their channels, up to
+  // where it was paused; past it by no more than the device's buffer and
+  // what was queued for it.
+  const std::vector<float> played = Played();
+  ASSERT_FALSE(played.empty()) << "no sound was played";
+  const auto length = static_cast<std::int64_t>(played.size() / 2);
+  EXPECT_GE(length, paused.sample - kRate / 20);
+  EXPECT_LE(length, paused.sample + kRate * 3 / 10);
+  EXPECT_NEAR(CrossingsPerSecond(played, 0), 1000.0, 20.0);
+  EXPECT_NEAR(CrossingsPerSecond(played, 1), 400.0, 10.0);
 }
 
 TEST_F(PlayWindow, ResizesSeeksPausesAndGoesFullScreenFromTheKeyboard) {
-  // 200 Hz for 20 seconds, then 3000 Hz swelling and fading three times a
-  // second: wide stretches, so that a busy machine cannot run out of one.
+  // 400 Hz, then 3000 Hz swelling and fading three times a second, so that
+  // pictures of it keep changing. Whatever the phase in the 512 samples, the
+  // tallest column of each is the one tuned nearest.
   const std::string file = Tone("two.wav", 120.0, [](double t, float* left, float* right) {
-    const double swell = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * 3 * t);
-    *left = *right = static_cast<float>(t < 20.0 ? 0.12 * std::sin(2 * std::numbers::pi * 200 * t)
+    const double swell = 0.75 + 0.25 * std::sin(2 * std::numbers::pi * 3 * t);
+    *left = *right = static_cast<float>(t < 20.0 ? 0.12 * std::sin(2 * std::numbers::pi * 400 * t)
                                                  : 0.12 * swell * std::sin(2 * std::numbers::pi * 3000 * t));
   }, 22050);
-  const std::int64_t low = ColumnNearest(200, 500), high = ColumnNearest(3000, 500);
+  const std::int64_t low = ColumnNearest(400, 500), high = ColumnNearest(3000, 500);
   StartPlaying(file);
+  AwaitPicture([](const Drawn& d) { return d.sample >= kRate / 2; }, "half a second in");
   ASSERT_EQ(Xdotool({"windowsize", window_, "500", "300"}).status, 0);
-  EXPECT_EQ(TallestShown(true, low, 500), low) << "drawn at the new size";
+  AwaitPicture([](const Drawn& d) { return d.width == 500 && d.height == 300; }, "at the new size");
+  Seen seen = SeenOfTwoParts(500);
+  EXPECT_EQ(seen.tallest, seen.expected) << "drawn at the new size";
 
-  Key("Up");  // thirty seconds on
-  EXPECT_EQ(TallestShown(true, high, 500), high);
-  const Picture moving = Screenshot();
-  std::this_thread::sleep_for(150ms);
-  EXPECT_NE(Screenshot().pixels, moving.pixels) << "playing moves";
+  const Drawn up = Key("Up");
+  EXPECT_EQ(up.seekTo, up.keyAt + 30 * kRate) << "thirty seconds on";
+  seen = SeenOfTwoParts(500);
+  EXPECT_GE(seen.shot.before.sample, up.seekTo - kRate / 10) << "the pictures go on from there";
+  EXPECT_EQ(seen.tallest, high);
+  const Picture moving = seen.shot.picture;
+  EXPECT_TRUE(Eventually([&] { return TakeShot().picture.pixels != moving.pixels; })) << "playing moves";
 
-  Key("space");
-  EXPECT_TRUE(Eventually([&] { return Title().find("(paused)") != std::string::npos; }));
-  const Picture still = Screenshot();
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(Screenshot().pixels, still.pixels) << "paused holds still";
-  Key("space");
-  EXPECT_TRUE(Eventually([&] { return Title().find("(paused)") == std::string::npos; }));
+  const Drawn paused = Key("space");
+  ASSERT_TRUE(paused.paused) << "the title says paused";
+  const Shot still = TakeShot();
+  AwaitPicture([&](const Drawn& d) { return d.frame > still.after.frame + 10; }, "ten more while paused");
+  const Shot later = TakeShot();
+  EXPECT_EQ(later.picture.pixels, still.picture.pixels) << "paused holds still";
+  EXPECT_EQ(later.after.sample, paused.sample);
+
+  // Seeks while paused land on the sample and show it at once.
+  struct Seek {
+    const char* key;
+    double landsAt;  // seconds
+    std::int64_t shows;
+  };
+  for (const Seek& seek : {Seek{"Home", 0, -1}, Seek{"Right", 5, low}, Seek{"Up", 35, high}, Seek{"Down", 5, low},
+                           Seek{"Right", 10, low}, Seek{"Right", 15, low}, Seek{"Right", 20, -1}, Seek{"Right", 25, high}}) {
+    const Drawn landed = Key(seek.key);
+    const auto at = static_cast<std::int64_t>(seek.landsAt * kRate);
+    EXPECT_TRUE(landed.paused) << seek.key;
+    EXPECT_EQ(landed.seekTo, at) << seek.key;
+    EXPECT_EQ(landed.sample, at) << seek.key;
+    if (seek.shows >= 0) {
+      EXPECT_EQ(SeenOfTwoParts(500).tallest, seek.shows) << seek.key << " to " << seek.landsAt;
+    }
+  }
+
+  EXPECT_FALSE(Key("space").paused);
+  AwaitPicture([](const Drawn& d) { return d.sample > 25 * kRate; }, "playing on");
+  EXPECT_EQ(SeenOfTwoParts(500).tallest, high) << "playing on after the pause";
 
   Key("f");
-  EXPECT_TRUE(Eventually([&] {
-    auto geometry = Geometry();
-    return geometry["WIDTH"] == 1024 && geometry["HEIGHT"] == 768;
-  })) << "full screen";
-  EXPECT_EQ(TallestShown(true, ColumnNearest(3000, 1024), 1024), ColumnNearest(3000, 1024)) << "at full-screen size";
+  AwaitPicture([](const Drawn& d) { return d.width == 1024 && d.height == 768; }, "full screen");
+  auto geometry = Geometry();
+  EXPECT_EQ(geometry["WIDTH"], 1024);
+  EXPECT_EQ(geometry["HEIGHT"], 768);
+  EXPECT_EQ(SeenOfTwoParts(1024).tallest, ColumnNearest(3000, 1024)) << "at full-screen size";
   Key("Escape");  // leaves full screen
-  EXPECT_TRUE(Eventually([&] { return Geometry()["WIDTH"] == 500; }));
+  AwaitPicture([](const Drawn& d) { return d.width == 500 && d.height == 300; }, "back in the window");
+  EXPECT_EQ(Geometry()["WIDTH"], 500);
 
-  Key("Home");  // back to the start
-  EXPECT_EQ(TallestShown(true, low, 500), low);
-  for (int i = 0; i < 4; ++i) Key("Right");  // twenty seconds on, five at a time
-  EXPECT_EQ(TallestShown(true, high, 500), high);
-  Key("Down");  // thirty back: the start
-  EXPECT_EQ(TallestShown(true, low, 500), low);
-
-  EXPECT_EQ(WaitFor(player_, 0ms), -1) << "still playing";
-  Key("Escape");  // in a window, closes it
-  EXPECT_EQ(WaitFor(player_, 3s), 0);
+  EXPECT_EQ(Ended(0ms), -1) << "still playing";
+  Press("Escape");  // in a window, closes it
+  EXPECT_EQ(Ended(kPatience), 0);
 }
 
 TEST_F(PlayWindow, ClosesByItselfAtTheEndOfTheFile) {
   const std::string file = Tone("short.wav", 1.0, Tones(440, 440, 0.1));
-  const auto started = std::chrono::steady_clock::now();
-  StartPlaying(file);
-  EXPECT_EQ(WaitFor(player_, 5s), 0);
-  EXPECT_GT(std::chrono::steady_clock::now() - started, 900ms) << "the whole second is played first";
+  player_ = Spawn({kKelvane, "play", file, "--size", "640x360"}, Environment());
+  ASSERT_GT(player_, 0);
+  EXPECT_EQ(Ended(kPatience), 0);
+  // The whole second was played before it closed.
+  const std::vector<float> played = Played();
+  EXPECT_NEAR(static_cast<double>(played.size() / 2), 44100.0, 441.0);
+  EXPECT_NEAR(CrossingsPerSecond(played, 0), 440.0, 10.0);
 }
 
 TEST_F(PlayWindow, WithoutADisplaySaysSoInOneLine) {

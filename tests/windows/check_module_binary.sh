@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the built Windows module with the cross toolchain's objdump: a PE32
 # i386 DLL whose export table names it Kelvane_R.svp and exports QueryModule
-# alone, undecorated; that imports from KERNEL32 and the C runtime only; whose
+# alone, undecorated; that imports from KERNEL32 and the C runtime only, and
+# no pow from the latter; whose
 # entry points return as cdecl functions do, leaving the arguments to the
 # caller (a plain ret, never ret $n); and whose own code computes on SSE2,
 # with no x87 arithmetic and no fused multiply-adds.
@@ -36,6 +37,11 @@ while read -r import; do
     *) fail "imports from $import, which is not part of Windows" ;;
   esac
 done <<<"$imports"
+
+# Every power the module takes is its own: no pow from the C runtime.
+imported=$(sed -n '/^The Import Tables/,/^The Export Tables/p' <<<"$headers" | awk 'NF >= 3 && $1 ~ /^[0-9a-f]+$/ {print $NF}')
+if grep -qxE '_?(pow|powf|powl)' <<<"$imported"; then fail "imports pow from the C runtime"; fi
+echo "imported functions: $(wc -l <<<"$imported")"
 
 disassembly=$("$objdump" -d "$dll")
 

@@ -1,0 +1,14 @@
+# Cross build for Linux on 64-bit Arm with Debian's toolchain
+# (g++-aarch64-linux-gnu): cmake -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+
+set(KELVANE_ARM_PREFIX aarch64-linux-gnu CACHE STRING "Prefix of the cross tools")
+set(CMAKE_C_COMPILER ${KELVANE_ARM_PREFIX}-gcc)
+set(CMAKE_CXX_COMPILER ${KELVANE_ARM_PREFIX}-g++)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${KELVANE_ARM_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
