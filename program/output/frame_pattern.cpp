@@ -16,6 +16,8 @@ std::string FramePattern::Name(std::int64_t n) const {
 }
 
 std::string FramePattern::Path(std::int64_t n) const {
+  // A pattern given without a folder names its frames without one too.
+  if (!given.empty() && std::filesystem::path(given).parent_path().empty()) return Name(n);
   return (std::filesystem::path(folder) / Name(n)).string();
 }
 

@@ -92,8 +92,9 @@ TEST(OutputTarget, NumberedFramesAreNamedLikePrintfWithoutCallingIt) {
     std::int64_t n;
     const char* path;
   };
-  for (const Case& c : {Case{"frames/%05d.png", 7, "frames/00007.png"}, Case{"%d.png", 123, "./123.png"},
-                        Case{"f_%3d.PNG", 5, "./f_  5.PNG"}, Case{"a%%b%02d%%.png", 100, "./a%b100%.png"},
+  for (const Case& c : {Case{"frames/%05d.png", 7, "frames/00007.png"}, Case{"%d.png", 123, "123.png"},
+                        Case{"f_%3d.PNG", 5, "f_  5.PNG"}, Case{"a%%b%02d%%.png", 100, "a%b100%.png"},
+                        Case{"./x%d.png", 4, "./x4.png"},
                         Case{"/x/y/%018d.png", 1, "/x/y/000000000000000001.png"}}) {
     const OutputTarget target = ParseOutputTarget(c.pattern);
     ASSERT_TRUE(std::holds_alternative<FramePattern>(target)) << c.pattern;
