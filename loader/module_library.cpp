@@ -1,7 +1,5 @@
 #include "loader/module_library.h"
 
-#include <filesystem>
-
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -64,14 +62,6 @@ ModuleLibrary::ModuleLibrary(const std::string& path) {
 
 ModuleLibrary::~ModuleLibrary() {
   if (handle_ != nullptr) CloseLibrary(handle_);
-}
-
-std::string DefaultModulePath(const char* argv0) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::path self = fs::canonical("/proc/self/exe", error);
-  if (error) self = fs::absolute(argv0 != nullptr ? argv0 : "kelvane", error);
-  return (self.parent_path() / kModuleFileName).string();
 }
 
 }  // namespace kelvane

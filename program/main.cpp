@@ -14,7 +14,6 @@
 #include "common/diagnostics.h"
 #include "common/error.h"
 #include "common/interrupt.h"
-#include "loader/module_library.h"
 
 namespace {
 
@@ -29,6 +28,7 @@ int Run(const Request& request) {
     std::fputs(HelpText(help->command).c_str(), stdout);
     return 0;
   }
+  if (const auto* version = std::get_if<VersionRequest>(&request)) RunVersion(*version);
   if (const auto* render = std::get_if<RenderRequest>(&request)) RunRender(*render);
   if (const auto* snapshot = std::get_if<SnapshotRequest>(&request)) RunSnapshot(*snapshot);
   if (const auto* demo = std::get_if<DemoRequest>(&request)) RunDemo(*demo);
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   try {
-    return Run(ParseCommandLine(args, DefaultModulePath(argv[0]), cores > 0 ? cores : 1));
+    return Run(ParseCommandLine(args, "", cores > 0 ? cores : 1));
   } catch (const UsageError& error) {
     const std::string command = error.command().empty() ? "kelvane" : "kelvane " + error.command();
     std::fprintf(UserMessages(), "%s: %s (see '%s --help')\n", command.c_str(), error.what(), command.c_str());

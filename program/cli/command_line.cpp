@@ -5,10 +5,12 @@
 #include <charconv>
 #include <filesystem>
 #include <map>
+#include <numeric>
 
 #include "audio/demo_signal.h"
 #include "common/sample_rate.h"
 #include "frames/frame_clock.h"
+#include "output/video_choices.h"
 
 namespace kelvane::program {
 namespace {
@@ -35,8 +37,10 @@ struct OptionKind {
 const std::map<std::string, std::map<std::string, OptionKind>>& Options() {
   static const std::map<std::string, std::map<std::string, OptionKind>> options = {
       {"render", {{"output", {true}}, {"start", {true}}, {"duration", {true}}, {"size", {true}},
-                  {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}}},
-      {"snapshot", {{"output", {true}}, {"at", {true}}, {"size", {true}}}},
+                  {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}, {"overwrite", {false}},
+                  {"codec", {true}}, {"quality", {true}}, {"chroma", {true}}, {"transparent", {false}},
+                  {"format", {true}}}},
+      {"snapshot", {{"output", {true}}, {"at", {true}}, {"size", {true}}, {"transparent", {false}}}},
       {"play", {{"start", {true}}, {"size", {true}}, {"fullscreen", {false}}}},
       {"demo", {{"size", {true}}, {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}}},
   };
@@ -44,13 +48,41 @@ const std::map<std::string, std::map<std::string, OptionKind>>& Options() {
 }
 
 const std::map<std::string, std::string> kShortNames = {
-    {"-o", "output"}, {"-j", "jobs"}, {"-q", "quiet"}, {"-h", "help"}};
+    {"-o", "output"}, {"-j", "jobs"}, {"-q", "quiet"}, {"-y", "overwrite"}, {"-h", "help"}};
 
 struct Parsed {
   std::map<std::string, std::string> values;  // by long name; the last given wins
   std::vector<std::string> positional;
   bool has(const std::string& name) const { return values.count(name) != 0; }
 };
+
+// Short options bundle as GNU's do: "-qj2" is -q -j 2, "-ox.mp4" is -o x.mp4.
+// Returns the index of the last argument used.
+std::size_t ShortOptions(const std::string& command, const std::vector<std::string>& args, std::size_t i,
+                         Parsed* parsed) {
+  const auto& known = Options().at(command);
+  const std::string& token = args[i];
+  for (std::size_t k = 1; k < token.size(); ++k) {
+    const std::string flag = std::string("-") + token[k];
+    const auto found = kShortNames.find(flag);
+    const std::string shown = token.size() == 2 ? "'" + token + "'" : "'" + flag + "' in '" + token + "'";
+    if (found == kShortNames.end() || (found->second != "help" && known.count(found->second) == 0))
+      throw UsageError(command, "unknown option " + shown);
+    const std::string& name = found->second;
+    if (name == "help" || !known.at(name).takesValue) {
+      parsed->values[name] = "";
+      continue;
+    }
+    if (k + 1 < token.size()) {
+      parsed->values[name] = token.substr(k + 1);
+    } else {
+      if (i + 1 >= args.size()) throw UsageError(command, "option " + shown + " needs a value");
+      parsed->values[name] = args[++i];
+    }
+    break;
+  }
+  return i;
+}
 
 Parsed Split(const std::string& command, const std::vector<std::string>& args, std::size_t from) {
   const auto& known = Options().at(command);
@@ -65,17 +97,14 @@ Parsed Split(const std::string& command, const std::vector<std::string>& args, s
       parsed.positional.push_back(token);
       continue;
     }
-    std::string name;
-    std::optional<std::string> value;
-    if (token.rfind("--", 0) == 0) {
-      const auto equals = token.find('=');
-      name = token.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-      if (equals != std::string::npos) value = token.substr(equals + 1);
-    } else if (kShortNames.count(token) != 0) {
-      name = kShortNames.at(token);
-    } else {
-      throw UsageError(command, "unknown option '" + token + "'");
+    if (token.rfind("--", 0) != 0) {
+      i = ShortOptions(command, args, i, &parsed);
+      continue;
     }
+    const auto equals = token.find('=');
+    const std::string name = token.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    std::optional<std::string> value;
+    if (equals != std::string::npos) value = token.substr(equals + 1);
     const bool common = name == "module" || name == "help";
     if (!common && known.count(name) == 0) throw UsageError(command, "unknown option '" + token + "'");
     const bool takesValue = name == "module" || (!common && known.at(name).takesValue);
@@ -109,7 +138,7 @@ void ReadPicture(const Parsed& parsed, Fields* fields) {
 }
 
 void ReadRate(const Parsed& parsed, RenderSettings* settings) {
-  if (parsed.has("fps")) settings->fps = ParseWholeNumber("--fps", parsed.values.at("fps"), kMinFps, kMaxFps);
+  if (parsed.has("fps")) settings->fps = ParseFrameRate("--fps", parsed.values.at("fps"));
   if (parsed.has("jobs")) settings->jobs = ParseWholeNumber("--jobs", parsed.values.at("jobs"), 1, kMaxJobs);
   settings->quiet = parsed.has("quiet");
 }
@@ -130,8 +159,28 @@ Request ParseCommand(const std::string& command, const Parsed& parsed, const std
       if (*request.duration <= 0) throw UsageError(command, "--duration must be more than 0");
     }
     ReadRate(parsed, &request.settings);
-    // Last, as the one complaint that is not about usage.
-    request.settings.output = ParseOutputTarget(output);
+    request.settings.overwrite = parsed.has("overwrite");
+    request.settings.transparent = parsed.has("transparent");
+    VideoAsked asked;
+    if (parsed.has("codec")) {
+      asked.codec = CodecByName(value("codec"));
+      if (!asked.codec)
+        throw UsageError(command, std::string("--codec must be one of ") + kCodecNames + ", not '" + value("codec") + "'");
+    }
+    if (parsed.has("quality"))
+      asked.quality = ParseWholeNumber("--quality", value("quality"), kMinQuality, kMaxQuality);
+    if (parsed.has("chroma")) {
+      if (value("chroma") != "444" && value("chroma") != "420")
+        throw UsageError(command, "--chroma must be 444 or 420, not '" + value("chroma") + "'");
+      asked.chroma = value("chroma") == "444" ? Chroma::k444 : Chroma::k420;
+    }
+    // Last, as the complaints that are not about usage: what cannot be made.
+    request.settings.output = ParseOutputTarget(output, parsed.has("format") ? value("format") : "");
+    if (auto* video = std::get_if<VideoOutput>(&request.settings.output)) {
+      ChooseVideo(asked, request.settings.transparent, video);
+    } else if (asked.codec || asked.quality || asked.chroma) {
+      throw Error("--codec, --quality and --chroma are for videos; " + output + " is a PNG sequence");
+    }
     return request;
   }
   if (command == "snapshot") {
@@ -140,6 +189,7 @@ Request ParseCommand(const std::string& command, const Parsed& parsed, const std
     request.input = OneInput(command, parsed);
     request.at = ParseTime("--at", Required(command, parsed, "at", "--at SECONDS"));
     request.output = Required(command, parsed, "output", "-o OUT.png");
+    request.transparent = parsed.has("transparent");
     ReadPicture(parsed, &request);
     return request;
   }
@@ -180,6 +230,48 @@ void ParseSize(const std::string& option, const std::string& text, int* width, i
                              std::to_string(kMaxSide) + ", not '" + text + "'");
   *width = parsedWidth;
   *height = parsedHeight;
+}
+
+FrameRate ParseFrameRate(const std::string& option, const std::string& text) {
+  const auto fail = [&] {
+    return UsageError("", option + " must be a rate from " + std::to_string(kMinFps) + " to " +
+                              std::to_string(kMaxFps) + " frames per second, such as 30, 29.97 or 30000/1001, not '" +
+                              text + "'");
+  };
+  std::int64_t num = 0, den = 1;
+  const auto slash = text.find('/');
+  if (slash != std::string::npos) {
+    const std::string top = text.substr(0, slash), bottom = text.substr(slash + 1);
+    if (!AllDigits(top) || !AllDigits(bottom) || top.size() > 9 || bottom.size() > 9) throw fail();
+    num = std::stoll(top);
+    den = std::stoll(bottom);
+  } else {
+    const auto dot = text.find('.');
+    const std::string whole = text.substr(0, dot), fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    if ((whole.empty() && fraction.empty()) || (!whole.empty() && !AllDigits(whole)) ||
+        (!fraction.empty() && !AllDigits(fraction)) || whole.size() > 9 || fraction.size() > 4)
+      throw fail();
+    std::int64_t scale = 1;
+    for (std::size_t i = 0; i < fraction.size(); ++i) scale *= 10;
+    const std::int64_t scaled = std::stoll("0" + whole + fraction);
+    num = scaled;
+    den = scale;
+    // 29.97, 59.94, 23.976 and their kin (never a whole number) are
+    // k * 1000/1001 rounded to the decimals given, as video means by them.
+    const std::int64_t k = (scaled * 1001 + 500 * scale) / (1000 * scale);
+    if (scaled % scale != 0 && k > 0 && (k * 1000 * scale * 2 + 1001) / (2 * 1001) == scaled && (k * 1000) % 1001 != 0) {
+      num = k * 1000;
+      den = 1001;
+    }
+  }
+  if (den < 1) throw fail();
+  const std::int64_t common = std::gcd(num, den);
+  if (common > 1) {
+    num /= common;
+    den /= common;
+  }
+  if (den > kMaxRateDenominator || num < kMinFps * den || num > kMaxFps * den) throw fail();
+  return {num, den};
 }
 
 int ParseWholeNumber(const std::string& option, const std::string& text, int low, int high) {
@@ -225,11 +317,14 @@ Request ParseCommandLine(const std::vector<std::string>& args, const std::string
   // Before the command: --help, and --module for every command.
   for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
     if (args[i] == "--help" || args[i] == "-h") return HelpRequest{};
+    if (args[i] == "--version") return VersionRequest{module};
     if (args[i] == "--module") {
       if (i + 1 >= args.size()) throw UsageError("", "option '--module' needs a value");
       module = args[++i];
+      if (module.empty()) throw UsageError("", "--module is empty");
     } else if (args[i].rfind("--module=", 0) == 0) {
       module = args[i].substr(9);
+      if (module.empty()) throw UsageError("", "--module is empty");
     } else {
       throw UsageError("", "unknown option '" + args[i] + "'");
     }
@@ -241,8 +336,10 @@ Request ParseCommandLine(const std::vector<std::string>& args, const std::string
   try {
     const Parsed parsed = Split(command, args, i);
     if (parsed.has("help")) return HelpRequest{command};
-    if (parsed.has("module")) module = parsed.values.at("module");
-    if (module.empty()) throw UsageError(command, "--module is empty");
+    if (parsed.has("module")) {
+      module = parsed.values.at("module");
+      if (module.empty()) throw UsageError(command, "--module is empty");
+    }
     return ParseCommand(command, parsed, module, defaultJobs);
   } catch (const UsageError& error) {
     if (!error.command().empty()) throw;

@@ -9,6 +9,7 @@
 
 #include "audio/audio_file.h"
 #include "audio/demo_signal.h"
+#include "common/diagnostics.h"
 #include "common/error.h"
 #include "common/time_format.h"
 #include "load_module.h"
@@ -29,21 +30,33 @@ bool EndsWithPng(const std::string& path) {
 
 void PrintWritten(std::int64_t frames, const RenderSettings& settings) {
   std::string what;
-  if (const auto* video = std::get_if<VideoOutput>(&settings.output)) {
-    what = video->path;
+  const auto* video = std::get_if<VideoOutput>(&settings.output);
+  if (video != nullptr) {
+    what = video->ToStandardOutput() ? "standard output" : video->path;
   } else {
     const auto& pattern = std::get<FramePattern>(settings.output);
     what = pattern.Path(0) + (frames > 1 ? " to " + pattern.Path(frames - 1) : "");
   }
-  std::printf("wrote %s: %lld frames of %dx%d at %d fps, %s\n", what.c_str(), static_cast<long long>(frames),
-              settings.width, settings.height, settings.fps, FormatTime(settings.samples).c_str());
+  // Standard output may be the video itself.
+  std::FILE* to = video != nullptr && video->ToStandardOutput() ? UserMessages() : stdout;
+  std::fprintf(to, "wrote %s: %lld frames of %dx%d at %s fps, %s\n", what.c_str(), static_cast<long long>(frames),
+               settings.width, settings.height, RateText(settings.fps).c_str(), FormatTime(settings.samples).c_str());
 }
 
 }  // namespace
 
+void RunVersion(const VersionRequest& request) {
+  std::printf("kelvane %s\n", KELVANE_VERSION);
+  std::fflush(stdout);
+  const std::string path = request.module.empty() ? FindProgramModule() : request.module;
+  const auto library = LoadModule(path);
+  const char* name = library->info().name;
+  std::printf("module: %s (%s)\n", name != nullptr ? name : "unnamed", path.c_str());
+}
+
 void RunRender(const RenderRequest& request) {
   // The cheap checks first, so a mistake shows before any decoding.
-  CheckOutputTools(request.settings.output);
+  CheckOutputBeforeWork(request.settings);
   const auto library = LoadModule(request.module);
   const AudioFile audio(request.input);
   const std::int64_t start = request.settings.firstSample;
@@ -63,11 +76,12 @@ void RunSnapshot(const SnapshotRequest& request) {
   if (request.at > audio.length())
     throw Error("--at " + FormatTime(request.at) + " is past the end of " + request.input + ", which lasts " +
                 FormatTime(audio.length()));
-  SnapshotToPath(library->info(), audio, request.at, request.width, request.height, request.output);
+  SnapshotToPath(library->info(), audio, request.at, request.width, request.height, request.output,
+                 request.transparent);
 }
 
 void RunDemo(const DemoRequest& request) {
-  CheckOutputTools(request.settings.output);
+  CheckOutputBeforeWork(request.settings);
   const auto library = LoadModule(request.module);
   std::error_code error;
   std::filesystem::create_directories(request.folder, error);

@@ -9,7 +9,8 @@ namespace {
 
 const char kModuleLine[] =
     "  --module PATH        the module file to load (default: Kelvane_R.svp beside\n"
-    "                       this program)\n"
+    "                       this program, else in ../lib/kelvane/ from its folder,\n"
+    "                       else the file KELVANE_MODULE names)\n"
     "  -h, --help           show this text\n";
 
 const char kTimeNote[] = "TIME is seconds (90, 12.5) or minutes and seconds (1:30, 1:02:03.5).\n";
@@ -22,8 +23,9 @@ std::string HelpText(const std::string& command) {
     return std::string(
                "usage: kelvane render FILE -o OUT [options]\n"
                "\n"
-               "Renders FILE, or a part of it, through the module. OUT ending in .mp4, .mkv or\n"
-               ".webm is a video with FILE's audio, made by the ffmpeg program; OUT with a\n"
+               "Renders FILE, or a part of it, through the module. OUT ending in .mp4, .mov,\n"
+               ".mkv or .webm is a video with FILE's audio, made by the ffmpeg program; - is\n"
+               "a video on standard output, in the container --format names; OUT with a\n"
                "frame number, such as frames/%05d.png, is a numbered PNG sequence, frame 0\n"
                "first. Frame n shows the 512 samples of each channel that end at time n / fps.\n"
                "\n"
@@ -31,15 +33,40 @@ std::string HelpText(const std::string& command) {
                "  --start TIME         begin at TIME into FILE (default 0)\n"
                "  --duration TIME      render this long (default: to the end of FILE)\n"
                "  --size WxH           picture size, each side 1 to 16384 (default 1280x720)\n"
-               "  --fps N              frames per second, 1 to 240 (default 60)\n"
+               "  --fps RATE           frames per second, 1 to 240: 30, 12.5, 29.97 (that is\n"
+               "                       30000/1001), 59.94 or a fraction such as 30000/1001\n"
+               "                       (default 60)\n"
                "  -j, --jobs N         frames drawn at once (default: one per core); the\n"
                "                       output is the same whatever N is\n"
-               "  -q, --quiet          no progress bar and no summary line\n") +
+               "  -q, --quiet          no progress bar and no summary line\n"
+               "  -y, --overwrite      replace an earlier PNG sequence of the same pattern:\n"
+               "                       all its frames are removed before the new ones land\n"
+               "  --transparent        black fully transparent: alpha is each pixel's\n"
+               "                       brightest channel (RGBA PNGs; in a .mov ProRes 4444,\n"
+               "                       in a .webm VP9 with alpha, in a .mkv FFV1)\n"
+               "\n"
+               "Videos:\n"
+               "  --codec NAME         h264, hevc, vp9, av1, prores or ffv1 (default: vp9 in\n"
+               "                       .webm, h264 elsewhere; see --transparent)\n"
+               "  --quality Q          0 (smallest) to 100 (best), default 70: each codec's\n"
+               "                       usual setting (H.264 CRF 18, VP9 CRF 32); ffv1 is\n"
+               "                       lossless and takes none\n"
+               "  --chroma 444|420     colour at every pixel, or one colour per 2x2 pixels\n"
+               "                       (default 420, which every player plays; 444 keeps the\n"
+               "                       one-pixel outlines in colour). ProRes is 4:2:2 unless\n"
+               "                       444; FFV1 is 444 by default, the pictures exactly\n"
+               "  --format NAME        for -o -: matroska or nut\n") +
            kModuleLine + "\n" + kTimeNote + formats +
            "A progress bar shows on a terminal while the work lasts. OUT appears only when\n"
            "it is complete: a render that fails or is interrupted leaves nothing there.\n"
-           "Videos are H.264 with AAC (.mp4), H.264 with FLAC (.mkv) or VP9 with Opus\n"
-           "(.webm); an odd side gets one black row or column, as these need even sides.\n";
+           "A video at OUT is replaced whole. A PNG sequence is refused where frames of\n"
+           "the same pattern already are, unless -y is given, so old and new frames are\n"
+           "never left mixed.\n"
+           "Containers hold: .mp4 h264, hevc, vp9, av1; .mov h264, hevc, prores; .mkv and\n"
+           "nut all six; .webm vp9, av1. Sound is AAC in .mp4, PCM in .mov and nut, FLAC\n"
+           "in .mkv, Opus in .webm. Colours are converted and tagged as BT.709. At 4:2:0\n"
+           "and 4:2:2 an odd side gets one black row or column, as these need even sides.\n"
+           "A combination that cannot work is refused before any work starts.\n";
   if (command == "snapshot")
     return std::string(
                "usage: kelvane snapshot FILE --at TIME -o OUT.png [options]\n"
@@ -49,7 +76,8 @@ std::string HelpText(const std::string& command) {
                "\n"
                "  --at TIME            the moment to draw (required)\n"
                "  -o, --output OUT     the picture to write (required)\n"
-               "  --size WxH           picture size, each side 1 to 16384 (default 1280x720)\n") +
+               "  --size WxH           picture size, each side 1 to 16384 (default 1280x720)\n"
+               "  --transparent        an RGBA picture, black fully transparent\n") +
            kModuleLine + "\n" + kTimeNote + formats;
   if (command == "play")
     return std::string(
@@ -85,7 +113,7 @@ std::string HelpText(const std::string& command) {
                "kelvane-demo.mp4, a video with its sound, and kelvane-demo.png, one frame.\n"
                "\n"
                "  --size WxH           picture size, each side 1 to 16384 (default 1280x720)\n"
-               "  --fps N              frames per second, 1 to 240 (default 60)\n"
+               "  --fps RATE           frames per second, 1 to 240, as for render (default 60)\n"
                "  -j, --jobs N         frames drawn at once (default: one per core)\n"
                "  -q, --quiet          no progress bar and no summary line\n") +
            kModuleLine;
@@ -94,7 +122,8 @@ std::string HelpText(const std::string& command) {
          "Shows music through the Kelvane visualisation module, live or as a video.\n"
          "\n"
          "  play FILE                      play FILE with the visualisation in a window\n"
-         "  render FILE -o OUT             render FILE to a video (.mp4, .mkv, .webm) or\n"
+         "  render FILE -o OUT             render FILE to a video (.mp4, .mov, .mkv, .webm,\n"
+         "                                 or - for standard output) or\n"
          "                                 to numbered PNG frames (frames/%05d.png)\n"
          "  snapshot FILE --at TIME -o OUT.png\n"
          "                                 one frame of FILE as a PNG picture\n"
@@ -102,7 +131,9 @@ std::string HelpText(const std::string& command) {
          "\n"
          "'kelvane COMMAND --help' tells more about each. Every command takes\n"
          "--module PATH, the module file to load (default: Kelvane_R.svp beside this\n"
-         "program).\n"
+         "program, else in ../lib/kelvane/ from its folder, else the file\n"
+         "KELVANE_MODULE names). 'kelvane --version' prints the version and the\n"
+         "module found. Short options bundle: -qj4 is -q -j 4, -ox.mp4 is -o x.mp4.\n"
          "\n" +
          formats;
 }

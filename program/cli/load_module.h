@@ -8,8 +8,13 @@
 
 namespace kelvane::program {
 
-// Loads the module at path and runs its init; throws Error saying why it
-// cannot be loaded.
+// The module of this program when --module is not given: beside it, in
+// ../lib/kelvane/, or the file KELVANE_MODULE names. Throws Error saying
+// where it looked and how to name one.
+std::string FindProgramModule();
+
+// Loads the module at path ("" for FindProgramModule's) and runs its init;
+// throws Error saying why it cannot be loaded.
 std::unique_ptr<ModuleLibrary> LoadModule(const std::string& path);
 
 }  // namespace kelvane::program

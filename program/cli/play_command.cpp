@@ -13,6 +13,8 @@ namespace kelvane::program {
 void RunPlay(const PlayRequest& request) {
   const auto library = LoadModule(request.module);
   const AudioFile audio(request.input);
+  // Before a sound is played: with no display, say so at once.
+  RequireDisplay();
   if (request.settings.start >= audio.length())
     throw Error("--start " + FormatTime(request.settings.start) + " is past the end of " + request.input +
                 ", which lasts " + FormatTime(audio.length()));

@@ -23,6 +23,9 @@ void InstallInterruptHandlers() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Past a file-size limit a write then fails with "File too large", which
+  // is reported, instead of ending the program (and ffmpeg) unexplained.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 int PendingInterrupt() { return pendingSignal; }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -41,11 +42,20 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  // Each parent descriptor is first copied above every number in play, then
+  // into place: copying straight into place could overwrite a parent
+  // descriptor that a later pair still has to copy.
+  int above = 2;
+  for (const auto& [child, parent] : descriptors) above = std::max({above, child, parent});
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   bool given[3] = {false, false, false};
-  for (const auto& [child, parent] : descriptors) {
-    posix_spawn_file_actions_adddup2(&actions, parent, child);
+  for (std::size_t i = 0; i < descriptors.size(); ++i)
+    posix_spawn_file_actions_adddup2(&actions, descriptors[i].second, above + 1 + static_cast<int>(i));
+  for (std::size_t i = 0; i < descriptors.size(); ++i) {
+    const int child = descriptors[i].first, staged = above + 1 + static_cast<int>(i);
+    posix_spawn_file_actions_adddup2(&actions, staged, child);
+    posix_spawn_file_actions_addclose(&actions, staged);
     if (child < 3) given[child] = true;
   }
   for (int fd = 0; fd < 2; ++fd)

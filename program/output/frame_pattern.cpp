@@ -16,7 +16,36 @@ std::string FramePattern::Name(std::int64_t n) const {
 }
 
 std::string FramePattern::Path(std::int64_t n) const {
+  // A pattern given without a folder names its frames without one too.
+  if (!given.empty() && std::filesystem::path(given).parent_path().empty()) return Name(n);
   return (std::filesystem::path(folder) / Name(n)).string();
+}
+
+bool FramePattern::Matches(const std::string& name) const {
+  if (name.size() <= before.size() + after.size() || name.compare(0, before.size(), before) != 0 ||
+      name.compare(name.size() - after.size(), after.size(), after) != 0)
+    return false;
+  const std::string middle = name.substr(before.size(), name.size() - before.size() - after.size());
+  const auto first = middle.find_first_not_of(' ');
+  if (first == std::string::npos || middle.size() - first > 18) return false;
+  const std::string digits = middle.substr(first);
+  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) return false;
+  // The one frame it could be must be given exactly this name.
+  return Name(std::stoll(digits)) == name;
+}
+
+std::vector<std::string> FramesOfPattern(const FramePattern& pattern) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(pattern.folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    std::error_code ignored;
+    if (pattern.Matches(name) && !entry->is_directory(ignored)) found.push_back(entry->path().string());
+  }
+  if (error) throw Error("cannot read the folder " + pattern.folder + ": " + error.message());
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 bool LooksLikeFramePattern(const std::string& path) {
@@ -33,6 +62,7 @@ FramePattern ParseFramePattern(const std::string& path) {
   if (folder.find('%') != std::string::npos)
     throw Error("the frame number in " + path + " must be in the file name, not the folder");
   FramePattern pattern;
+  pattern.given = path;
   pattern.folder = folder.empty() ? "." : folder;
   const std::string name = whole.filename().string();
   bool haveNumber = false;

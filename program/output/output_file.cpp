@@ -38,6 +38,13 @@ void GiveUsualMode(int fd) {
   fchmod(fd, 0666 & ~mask);
 }
 
+// Why a new file cannot be made in folder, from the errno of the attempt. A
+// folder that exists yet answers "No such file" takes no new files (/proc).
+std::string WhyNoNewFile(int error, const std::string& folder) {
+  if (error == ENOENT) return folder + " takes no new files (" + std::strerror(error) + ")";
+  return std::strerror(error);
+}
+
 }  // namespace
 
 void CheckOutputPath(const std::string& target) {
@@ -54,7 +61,7 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   const int fd = mkstemps(buffer.data(), 5);
-  if (fd < 0) throw Error("cannot write in " + FolderOf(target) + ": " + std::strerror(errno));
+  if (fd < 0) throw Error("cannot write " + target + ": " + WhyNoNewFile(errno, FolderOf(target)));
   GiveUsualMode(fd);
   ::close(fd);
   temporary_ = buffer.data();
@@ -70,13 +77,13 @@ void OutputFile::Commit() {
   committed_ = true;
 }
 
-OutputFolder::OutputFolder(const std::string& folder) {
-  CheckFolder(folder, (fs::path(folder) / "").string());
+OutputFolder::OutputFolder(const std::string& folder, const std::string& shown) {
+  CheckFolder(folder, shown);
   std::string name = (fs::path(folder) / ".kelvane-XXXXXX").string();
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr)
-    throw Error("cannot write in " + folder + ": " + std::strerror(errno));
+    throw Error("cannot write " + shown + ": " + WhyNoNewFile(errno, folder));
   path_ = buffer.data();
 }
 

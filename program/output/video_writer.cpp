@@ -14,6 +14,8 @@
 
 #include "common/error.h"
 #include "common/interrupt.h"
+#include "output/transparency.h"
+#include "output/video_choices.h"
 
 namespace kelvane::program {
 namespace {
@@ -23,6 +25,8 @@ constexpr std::size_t kAudioBlock = 4096;
 // The module's words are 0x00RRGGBB; in memory that is B, G, R, 0 on a
 // little-endian machine.
 constexpr const char* kPixelFormat = std::endian::native == std::endian::little ? "bgr0" : "0rgb";
+// With alpha from AlphaFromBlack, 0xAARRGGBB: B, G, R, A in memory.
+constexpr const char* kAlphaPixelFormat = std::endian::native == std::endian::little ? "bgra" : "argb";
 constexpr const char* kSampleFormat = std::endian::native == std::endian::little ? "f32le" : "f32be";
 
 // Descriptors of the child's pipes are kept above the three standard ones
@@ -54,35 +58,42 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 // ffmpeg's arguments; nothing in them comes from outside but the output
 // path, passed as one argument.
 std::vector<std::string> FfmpegArguments(const RenderSettings& s, const std::string& path) {
+  const auto& video = std::get<VideoOutput>(s.output);
   std::vector<std::string> a = {
       "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
-      "-f", "rawvideo", "-pixel_format", kPixelFormat,
+      "-f", "rawvideo", "-pixel_format", s.transparent ? kAlphaPixelFormat : kPixelFormat,
       "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
-      "-framerate", std::to_string(s.fps), "-thread_queue_size", "64", "-i", "pipe:3",
+      "-framerate", RateFraction(s.fps), "-thread_queue_size", "64", "-i", "pipe:3",
       "-f", kSampleFormat, "-ar", std::to_string(kSampleRate), "-ac", "2",
       "-thread_queue_size", "64", "-i", "pipe:4",
       "-map", "0:v", "-map", "1:a"};
-  // 4:2:0 video needs even sides; an odd one gets a black row or column.
-  if (s.width % 2 != 0 || s.height % 2 != 0) a.insert(a.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
-  switch (std::get<VideoOutput>(s.output).kind) {
-    case VideoKind::kMp4:
-      a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
-                         "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"});
-      break;
-    case VideoKind::kMatroska:
-      a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
-                         "-c:a", "flac", "-f", "matroska"});
-      break;
-    case VideoKind::kWebm:
-      // Opus takes 48 kHz, not 44.1.
-      a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", "32", "-b:v", "0", "-deadline", "good",
-                         "-cpu-used", "4", "-row-mt", "1", "-pix_fmt", "yuv420p", "-c:a", "libopus",
-                         "-b:a", "160k", "-ar", "48000", "-f", "webm"});
-      break;
-  }
+  const std::vector<std::string> encoding = EncodingArguments(video, s.transparent, s.width, s.height);
+  a.insert(a.end(), encoding.begin(), encoding.end());
   // "file:" keeps ffmpeg from reading the path as a protocol.
-  a.push_back("file:" + path);
+  a.push_back(video.ToStandardOutput() ? "pipe:1" : "file:" + path);
   return a;
+}
+
+// What `ffmpeg -encoders` lists, one encoder a line: " V....D libx264  ...".
+std::string ListedEncoders(const std::string& ffmpeg) {
+  int listing[2];
+  if (pipe2(listing, O_CLOEXEC) != 0) throw Error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  listing[1] = MoveHigh(listing[1]);
+  std::string text;
+  {
+    ChildProcess child(ffmpeg, {"-hide_banner", "-nostdin", "-encoders"}, {{1, listing[1]}});
+    ::close(listing[1]);
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(listing[0], buffer, sizeof buffer)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(listing[0]);
+    child.Wait();
+  }
+  ThrowIfInterrupted();
+  return text;
 }
 
 }  // namespace
@@ -95,9 +106,24 @@ std::string RequireFfmpeg() {
   return ffmpeg;
 }
 
+void RequireEncoders(const std::string& ffmpeg, const VideoOutput& video) {
+  const std::string listed = ListedEncoders(ffmpeg);
+  for (const std::string& encoder : {VideoEncoder(video), AudioEncoder(video)})
+    if (listed.find(" " + encoder + " ") == std::string::npos)
+      throw Error("this ffmpeg (" + ffmpeg + ") has no encoder " + encoder + ", which " +
+                  (encoder == VideoEncoder(video) ? std::string("--codec ") + CodecName(video.codec)
+                                                  : std::string("the sound of this container")) +
+                  " needs");
+}
+
 VideoWriter::VideoWriter(const std::string& ffmpeg, const std::string& path, const RenderSettings& settings,
                          const SampleSource& audio)
-    : frameBytes_(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height) * 4) {
+    : frameBytes_(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height) * 4),
+      transparent_(settings.transparent),
+      shownPath_(std::get<VideoOutput>(settings.output).ToStandardOutput() ? "standard output"
+                                                                          : std::get<VideoOutput>(settings.output).path),
+      writtenPath_(path) {
+  if (transparent_) alphaFrame_.resize(frameBytes_ / 4);
   int video[2], sound[2];
   if (pipe2(video, O_CLOEXEC) != 0) throw Error(std::string("cannot make a pipe: ") + std::strerror(errno));
   if (pipe2(sound, O_CLOEXEC) != 0) {
@@ -108,18 +134,25 @@ VideoWriter::VideoWriter(const std::string& ffmpeg, const std::string& path, con
   for (int* fd : {&video[0], &video[1], &sound[0], &sound[1]}) *fd = MoveHigh(*fd);
   videoPipe_ = video[1];
   audioPipe_ = sound[1];
-  log_ = std::tmpfile();
-  std::vector<std::pair<int, int>> descriptors = {{3, video[0]}, {4, sound[0]}};
-  if (log_ != nullptr) descriptors.push_back({2, fileno(log_)});
+  // ffmpeg's standard error comes back on a pipe of its own; its last line
+  // says why it failed, when it does.
+  int log[2];
+  if (pipe2(log, O_CLOEXEC) != 0) {
+    for (int fd : {video[0], video[1], sound[0], sound[1]}) ::close(fd);
+    throw Error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  }
+  for (int* fd : {&log[0], &log[1]}) *fd = MoveHigh(*fd);
+  std::vector<std::pair<int, int>> descriptors = {{3, video[0]}, {4, sound[0]}, {2, log[1]}};
+  if (std::get<VideoOutput>(settings.output).ToStandardOutput()) descriptors.push_back({1, STDOUT_FILENO});
   try {
     ffmpeg_ = std::make_unique<ChildProcess>(ffmpeg, FfmpegArguments(settings, path), descriptors);
   } catch (...) {
-    for (int fd : {video[0], sound[0]}) ::close(fd);
+    for (int fd : {video[0], sound[0], log[0], log[1]}) ::close(fd);
     Abandon();
     throw;
   }
-  ::close(video[0]);
-  ::close(sound[0]);
+  for (int fd : {video[0], sound[0], log[1]}) ::close(fd);
+  logThread_ = StartShieldedThread([this, fd = log[0]] { ReadLog(fd); });
   // From here the audio descriptor belongs to the audio thread, which closes
   // it when the track is complete; that tells ffmpeg the audio has ended.
   const int audioFd = audioPipe_;
@@ -142,8 +175,7 @@ void VideoWriter::Abandon() {
   if (audioThread_.joinable()) audioThread_.join();
   if (ffmpeg_ != nullptr) ffmpeg_->Wait();
   ffmpeg_.reset();
-  if (log_ != nullptr) std::fclose(log_);
-  log_ = nullptr;
+  if (logThread_.joinable()) logThread_.join();
 }
 
 void VideoWriter::FeedAudio(int fd, const SampleSource& audio, std::int64_t firstSample,
@@ -167,37 +199,64 @@ void VideoWriter::FeedAudio(int fd, const SampleSource& audio, std::int64_t firs
 }
 
 void VideoWriter::WriteFrame(const std::uint32_t* pixels) {
-  if (!WriteAll(videoPipe_, pixels, frameBytes_)) Failed("stopped taking frames");
+  if (transparent_) {
+    AlphaFromBlack(pixels, alphaFrame_.data(), alphaFrame_.size());
+    pixels = alphaFrame_.data();
+  }
+  if (!WriteAll(videoPipe_, pixels, frameBytes_)) Failed();
 }
 
-std::string VideoWriter::LastLogLine() const {
-  if (log_ == nullptr) return "";
-  std::fflush(log_);
-  std::rewind(log_);
-  std::string last, line;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, log_) != nullptr) {
-    line += buffer;
-    if (!line.empty() && line.back() == '\n') {
-      line.pop_back();
-      if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
-      line.clear();
+void VideoWriter::ReadLog(int fd) {
+  std::string line;
+  char buffer[4096];
+  const auto keep = [this](std::string& text) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.find_first_not_of(" \t") != std::string::npos) lastLogLine_ = text;
+    text.clear();
+  };
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      if (buffer[i] == '\n') {
+        keep(line);
+      } else if (line.size() < 4096) {
+        line += buffer[i];
+      }
     }
   }
-  if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
-  return last;
+  keep(line);
+  ::close(fd);
 }
 
-void VideoWriter::Failed(const std::string& what) {
+std::string VideoWriter::Explained(const std::string& line) const {
+  std::string text = line;
+  // ffmpeg tags a line with the part that wrote it: "[mp4 @ 0x55d0] ".
+  while (text.size() > 1 && text[0] == '[') {
+    const auto close = text.find("] ");
+    if (close == std::string::npos || text.find(" @ ", 1) > close) break;
+    text.erase(0, close + 2);
+  }
+  // The user knows the file by the name they gave, not the temporary one.
+  if (writtenPath_.empty()) return text;  // standard output
+  for (const std::string& name : {"file:" + writtenPath_, writtenPath_})
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + shownPath_.size()))
+      text.replace(at, name.size(), shownPath_);
+  return text;
+}
+
+void VideoWriter::Failed() {
   // Let ffmpeg end so that its log says why; its pipes close as it does.
   ::close(videoPipe_);
   videoPipe_ = -1;
   const int status = ffmpeg_->Wait();
   if (audioThread_.joinable()) audioThread_.join();
-  const std::string log = LastLogLine();
-  std::string message = "ffmpeg " + what;
+  if (logThread_.joinable()) logThread_.join();
+  ThrowIfInterrupted();
+  std::string message = "ffmpeg could not make " + shownPath_;
   if (status > 0) message += " (exit status " + std::to_string(status) + ")";
-  if (!log.empty()) message += ": " + log;
+  if (!lastLogLine_.empty()) message += ": " + Explained(lastLogLine_);
   throw Error(message);
 }
 
@@ -208,7 +267,10 @@ void VideoWriter::Finish() {
   if (!audioError_.empty()) throw Error(audioError_);
   const int status = ffmpeg_->Wait();
   ThrowIfInterrupted();
-  if (status != 0) Failed("failed");
+  logThread_.join();
+  // ffmpeg logs only errors here, and some (a failed trailer on a full disk)
+  // it logs yet exits 0 with the file cut short.
+  if (status != 0 || !lastLogLine_.empty()) Failed();
 }
 
 }  // namespace kelvane::program

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -21,13 +22,26 @@ constexpr std::size_t kFeedBlock = 2048;
 constexpr std::int64_t kShortSeek = 5 * kSampleRate, kLongSeek = 30 * kSampleRate;
 constexpr double kFrameSeconds = 1.0 / 60.0;  // pacing where presenting does not wait for the display
 
+// Drivers that draw where nobody sees it; SDL takes them when there is no display.
+bool DrawsOffScreen() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver == nullptr || (asked != nullptr && *asked != '\0')) return false;
+  return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+const char kNoDisplay[] = "cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+
 class SdlSession {
  public:
-  SdlSession() {
+  explicit SdlSession(Uint32 systems) {
     // Ctrl-C stays this program's, to stop as every command does.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0)
-      throw Error(std::string("cannot open a window with sound: ") + SDL_GetError());
+    if (SDL_Init(systems) != 0) throw Error(std::string("cannot open a window with sound: ") + SDL_GetError());
+    if (DrawsOffScreen()) {
+      SDL_Quit();
+      throw Error(kNoDisplay);
+    }
   }
   ~SdlSession() { SDL_Quit(); }
   SdlSession(const SdlSession&) = delete;
@@ -189,9 +203,11 @@ class Player {
 
 }  // namespace
 
+void RequireDisplay() { const SdlSession video(SDL_INIT_VIDEO); }
+
 void Play(const ModuleInfo& module, const SampleSource& audio, const std::string& name,
           const PlaySettings& settings) {
-  const SdlSession sdl;
+  const SdlSession sdl(SDL_INIT_VIDEO | SDL_INIT_AUDIO);
   Player player(module, audio, name, settings);
   player.Run();
 }

@@ -1,7 +1,10 @@
 #include "render/render_output.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,11 +16,27 @@
 #include "output/frame_pattern.h"
 #include "output/output_file.h"
 #include "output/progress_bar.h"
+#include "output/transparency.h"
 #include "output/video_writer.h"
 #include "render/render_pipeline.h"
 
 namespace kelvane::program {
 namespace {
+
+// A PNG at path, known to the user as shown; RGBA when transparent.
+void WritePicture(const std::string& path, const std::string& shown, const std::uint32_t* pixels, int width,
+                  int height, bool transparent) {
+  std::string error;
+  bool written = false;
+  if (transparent) {
+    std::vector<std::uint32_t> clear(static_cast<std::size_t>(width) * height);
+    AlphaFromBlack(pixels, clear.data(), clear.size());
+    written = WritePngWithAlpha(path, clear.data(), width, height, width, &error);
+  } else {
+    written = WritePng(path, pixels, width, height, width, &error);
+  }
+  if (!written) throw Error("cannot write " + shown + ": " + error);
+}
 
 class VideoSink : public FrameSink {
  public:
@@ -31,46 +50,57 @@ class VideoSink : public FrameSink {
 // PNG encoding is the slow part of a sequence, so it happens on the workers.
 class PngSequenceSink : public FrameSink {
  public:
-  PngSequenceSink(const FramePattern& pattern, const OutputFolder& folder, int width, int height)
-      : pattern_(pattern), folder_(folder), width_(width), height_(height) {}
+  PngSequenceSink(const FramePattern& pattern, const OutputFolder& folder, int width, int height, bool transparent)
+      : pattern_(pattern), folder_(folder), width_(width), height_(height), transparent_(transparent) {}
 
   void Drawn(std::int64_t n, const std::uint32_t* pixels) override {
-    std::string error;
     const std::string path = (std::filesystem::path(folder_.path()) / pattern_.Name(n)).string();
-    if (!WritePng(path, pixels, width_, height_, width_, &error)) throw Error(error);
+    WritePicture(path, pattern_.Path(n), pixels, width_, height_, transparent_);
   }
 
  private:
   const FramePattern& pattern_;
   const OutputFolder& folder_;
   int width_, height_;
+  bool transparent_;
 };
 
 std::int64_t RenderVideo(const ModuleInfo& module, const SampleSource& audio, const RenderSettings& settings,
                          const VideoOutput& video) {
   const std::string ffmpeg = RequireFfmpeg();
-  OutputFile file(video.path);
+  // Standard output is written as it goes; a file only once whole.
+  std::optional<OutputFile> file;
+  if (!video.ToStandardOutput()) file.emplace(video.path);
   const std::int64_t frames = FramesOf(settings);
   {
-    VideoWriter writer(ffmpeg, file.temporary(), settings, audio);
+    VideoWriter writer(ffmpeg, file ? file->temporary() : "", settings, audio);
     VideoSink sink(writer);
     ProgressBar bar(frames, !settings.quiet, UserMessages());
     RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
     writer.Finish();
   }
-  file.Commit();
+  if (file) file->Commit();
   return frames;
 }
 
 std::int64_t RenderSequence(const ModuleInfo& module, const SampleSource& audio, const RenderSettings& settings,
                             const FramePattern& pattern) {
   CheckOutputPath(pattern.Path(0));
-  const OutputFolder folder(pattern.folder);
+  const OutputFolder folder(pattern.folder, pattern.Path(0));
   const std::int64_t frames = FramesOf(settings);
-  PngSequenceSink sink(pattern, folder, settings.width, settings.height);
+  PngSequenceSink sink(pattern, folder, settings.width, settings.height, settings.transparent);
   {
     ProgressBar bar(frames, !settings.quiet, UserMessages());
     RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
+  }
+  // Old and new frames are never left mixed: with --overwrite every old frame
+  // of the pattern goes first (its presence was refused before otherwise).
+  if (settings.overwrite) {
+    for (const std::string& old : FramesOfPattern(pattern)) {
+      std::error_code error;
+      std::filesystem::remove(old, error);
+      if (error) throw Error("cannot remove the earlier frame " + old + ": " + error.message());
+    }
   }
   for (std::int64_t n = 0; n < frames; ++n) folder.Move(pattern.Name(n), pattern.Path(n));
   return frames;
@@ -78,8 +108,20 @@ std::int64_t RenderSequence(const ModuleInfo& module, const SampleSource& audio,
 
 }  // namespace
 
-void CheckOutputTools(const OutputTarget& output) {
-  if (std::holds_alternative<VideoOutput>(output)) RequireFfmpeg();
+void CheckOutputBeforeWork(const RenderSettings& settings) {
+  if (const auto* video = std::get_if<VideoOutput>(&settings.output)) {
+    if (video->ToStandardOutput() && isatty(STDOUT_FILENO))
+      throw Error("standard output is a terminal: send the video of -o - to a file or another program");
+    RequireEncoders(RequireFfmpeg(), *video);
+  }
+  if (const auto* pattern = std::get_if<FramePattern>(&settings.output); pattern != nullptr && !settings.overwrite) {
+    CheckOutputPath(pattern->Path(0));
+    const std::vector<std::string> earlier = FramesOfPattern(*pattern);
+    if (!earlier.empty())
+      throw Error(pattern->folder + " already holds " + std::to_string(earlier.size()) + " frame" +
+                  (earlier.size() > 1 ? "s" : "") + " named like " + pattern->given + " (" + earlier.front() +
+                  "); give -y to replace them all");
+  }
 }
 
 std::int64_t RenderToOutput(const ModuleInfo& module, const SampleSource& audio, const RenderSettings& settings) {
@@ -89,15 +131,14 @@ std::int64_t RenderToOutput(const ModuleInfo& module, const SampleSource& audio,
 }
 
 void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::int64_t end, int width,
-                    int height, const std::string& output) {
+                    int height, const std::string& output, bool transparent) {
   OutputFile file(output);
   FrameFeeder feeder(audio, end);
   auto hostFrame = std::make_unique<HostFrame>();
   feeder.Fill(end, hostFrame.get());
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
   module.render(pixels.data(), width, height, width, hostFrame.get());
-  std::string error;
-  if (!WritePng(file.temporary(), pixels.data(), width, height, width, &error)) throw Error(error);
+  WritePicture(file.temporary(), output, pixels.data(), width, height, transparent);
   file.Commit();
 }
 

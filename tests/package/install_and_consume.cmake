@@ -15,7 +15,8 @@ endfunction()
 step(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/kelvane -G ${GENERATOR}
   -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release
   -DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_BENCH=OFF -DKELVANE_BUILD_PROGRAM=OFF -DKELVANE_BUILD_TOOLS=OFF)
-step(${CMAKE_COMMAND} --build ${WORK_DIR}/kelvane --target kelvane_raster kelvane_mesh)
+# The module is installed with the toolkits, whatever else is built.
+step(${CMAKE_COMMAND} --build ${WORK_DIR}/kelvane --target kelvane_raster kelvane_mesh kelvane_module)
 step(${CMAKE_COMMAND} --install ${WORK_DIR}/kelvane --prefix ${prefix})
 step(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package/consumer -B ${WORK_DIR}/consumer
   -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix})

@@ -67,6 +67,35 @@ TEST(CommandLine, EachCommandReadsItsOwnRequest) {
   EXPECT_EQ(std::get<PlayRequest>(Parse("play -- -odd.wav")).input, "-odd.wav");
 }
 
+// Short options bundle as GNU's do; a value may follow its letter at once.
+TEST(CommandLine, ShortOptionsBundle) {
+  struct Case {
+    const char* line;
+    const char* output;
+    int jobs;
+    bool quiet, overwrite;
+  };
+  for (const Case& c : {Case{"render a.wav -j4 -o x.mp4", "x.mp4", 4, false, false},
+                        Case{"render a.wav -qj2 -ox.mp4", "x.mp4", 2, true, false},
+                        Case{"render a.wav -yqo f%d.png", "f%d.png", 6, true, true},
+                        Case{"render -qy -j 12 a.wav -o-x.mkv", "-x.mkv", 12, true, true},
+                        Case{"render a.wav -qoj.mp4", "j.mp4", 6, true, false}}) {
+    const auto request = std::get<RenderRequest>(Parse(c.line));
+    const auto& output = request.settings.output;
+    EXPECT_EQ(std::holds_alternative<VideoOutput>(output) ? std::get<VideoOutput>(output).path
+                                                          : std::get<FramePattern>(output).given,
+              c.output)
+        << c.line;
+    EXPECT_EQ(request.settings.jobs, c.jobs) << c.line;
+    EXPECT_EQ(request.settings.quiet, c.quiet) << c.line;
+    EXPECT_EQ(request.settings.overwrite, c.overwrite) << c.line;
+    EXPECT_EQ(request.input, "a.wav") << c.line;
+  }
+  EXPECT_EQ(std::get<HelpRequest>(Parse("render -qh")).command, "render");
+  EXPECT_EQ(std::get<VersionRequest>(Parse("--module m.svp --version")).module, "m.svp");
+  EXPECT_EQ(std::get<VersionRequest>(ParseCommandLine({"--version"}, "", 1)).module, "") << "found where the program is";
+}
+
 TEST(CommandLine, HelpIsFoundWhereverItIsAsked) {
   EXPECT_EQ(std::get<HelpRequest>(Parse("--help")).command, "");
   EXPECT_EQ(std::get<HelpRequest>(Parse("render --help")).command, "render");
@@ -102,10 +131,20 @@ TEST(CommandLine, RefusesWhatItCannotUseSayingWhy) {
       {"render a.wav -o x.mp4 --size 640", "--size must be"},
       {"render a.wav -o x.mp4 --size 640x480x2", "--size must be"},
       {"render a.wav -o x.mp4 --size 99999999999x1", "--size must be"},
-      {"render a.wav -o x.mp4 --fps 0", "--fps must be a whole number from 1 to 240, not '0'"},
-      {"render a.wav -o x.mp4 --fps 241", "--fps must be a whole number from 1 to 240"},
-      {"render a.wav -o x.mp4 --fps 29.97", "--fps must be a whole number"},
+      {"render a.wav -o x.mp4 --fps 0", "--fps must be a rate from 1 to 240 frames per second, such as 30, 29.97 or 30000/1001, not '0'"},
+      {"render a.wav -o x.mp4 --fps 241", "--fps must be a rate from 1 to 240"},
+      {"render a.wav -o x.mp4 --fps 240.01", "--fps must be a rate from 1 to 240"},
+      {"render a.wav -o x.mp4 --fps 0.5", "--fps must be a rate"},
+      {"render a.wav -o x.mp4 --fps 1/0", "--fps must be a rate"},
+      {"render a.wav -o x.mp4 --fps 30/", "--fps must be a rate"},
+      {"render a.wav -o x.mp4 --fps -30", "--fps must be a rate"},
+      {"render a.wav -o x.mp4 --fps 1/10001", "--fps must be a rate"},
+      {"render a.wav -o x.mp4 --fps 29.97001", "--fps must be a rate"},
       {"render a.wav -o x.mp4 --fps nan", "--fps must be"},
+      {"render a.wav -o x.mp4 --codec xvid", "--codec must be one of h264, hevc, vp9, av1, prores, ffv1, not 'xvid'"},
+      {"render a.wav -o x.mp4 --quality 101", "--quality must be a whole number from 0 to 100"},
+      {"render a.wav -o x.mp4 --chroma 422", "--chroma must be 444 or 420, not '422'"},
+      {"snapshot a.wav --at 1 -o a.png --codec h264", "unknown option '--codec'"},
       {"render a.wav -o x.mp4 --jobs 0", "--jobs must be a whole number from 1 to 1024"},
       {"render a.wav -o x.mp4 --start -3", "--start must be a time"},
       {"render a.wav -o x.mp4 --start inf", "--start must be a time"},
@@ -117,6 +156,11 @@ TEST(CommandLine, RefusesWhatItCannotUseSayingWhy) {
       {"snapshot a.wav -o a.png", "missing --at"},
       {"play a.wav --fps 30", "unknown option '--fps'"},
       {"demo a b", "unexpected argument 'b'"},
+      {"render a.wav -qx -o x.mp4", "unknown option '-x' in '-qx'"},
+      {"render a.wav -o x.mp4 -qj", "option '-j' in '-qj' needs a value"},
+      {"snapshot a.wav --at 1 -yo a.png", "unknown option '-y' in '-yo'"},
+      {"play a.wav -q", "unknown option '-q'"},
+      {"render a.wav -o x.mp4 --module=", "--module is empty"},
   };
   for (const Case& c : cases) {
     try {

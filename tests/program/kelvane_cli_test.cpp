@@ -257,6 +257,7 @@ TEST(BadInput, GetsOneClearLineAndLeavesNothingBehind) {
       {"module not a library", {"play", "@/good.wav", "--module", "@/text.svp"}, {}, "cannot load module"},
       {"library without QueryModule", {"snapshot", "@/good.wav", "--at", "0", "-o", "@/out.png", "--module", notModule},
        {}, "has no QueryModule"},
+      {"a folder that takes no files", {"render", "@/good.wav", "-o", "/proc/x.mp4"}, {}, "cannot write /proc/x.mp4: "},
       {"unknown output kind", {"render", "@/good.wav", "-o", "@/out.avi"}, {}, "cannot tell what to make of"},
       {"bad frame pattern", {"render", "@/good.wav", "-o", "@/%s.png"}, {}, "may hold only %d"},
       {"snapshot not png", {"snapshot", "@/good.wav", "--at", "0", "-o", "@/out.jpg"}, {}, "must be a .png"},
@@ -278,6 +279,110 @@ TEST(BadInput, GetsOneClearLineAndLeavesNothingBehind) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.name << ": " << run.err;
     EXPECT_EQ(folder.Entries(), before) << c.name << " left something behind";
   }
+}
+
+// A sequence never leaves old and new frames mixed: refused among frames of
+// its pattern, and with -y the old ones all go; a video is replaced whole.
+TEST(Render, ASequenceReplacesAnEarlierOneWholeOrNotAtAll) {
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, kWav, 44100, 2, 1.0, Music());
+  const std::string pattern = folder / "frames/f%03d.png";
+  fs::create_directory(folder / "frames");
+  ASSERT_EQ(Kelvane({"render", input, "-o", pattern, "--size", "32x18", "--fps", "20", "-q"}).status, 0);
+  WriteText(folder / "frames/notes.txt", "mine");
+  WriteText(folder / "frames/f7.png", "not of the pattern");
+  const auto frames = [&] { return ScratchFolder::EntriesOf(folder / "frames"); };
+  const std::vector<std::string> earlier = frames();
+  ASSERT_EQ(earlier.size(), 22u);
+
+  const RunResult refused = Kelvane({"render", input, "-o", pattern, "--size", "32x18", "--fps", "5", "-q"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "kelvane: " + folder / "frames" + " already holds 20 frames named like " + pattern + " (" +
+                             folder / "frames/f000.png" + "); give -y to replace them all\n");
+  EXPECT_EQ(frames(), earlier);
+
+  for (const char* overwrite : {"-y", "--overwrite"}) {
+    const RunResult run = Kelvane({"render", input, "-o", pattern, "--size", "32x18", "--fps", "5", "-q", overwrite});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(frames(), (std::vector<std::string>{"f000.png", "f001.png", "f002.png", "f003.png", "f004.png", "f7.png",
+                                                  "notes.txt"}));
+  }
+  // A single file is replaced whole, -y or not.
+  ASSERT_EQ(Kelvane({"render", input, "-o", folder / "v.mkv", "--size", "32x18", "--fps", "20", "-q"}).status, 0);
+  ASSERT_EQ(Kelvane({"render", input, "-o", folder / "v.mkv", "--size", "32x18", "--fps", "5", "-q"}).status, 0);
+  EXPECT_EQ(Probe(folder / "v.mkv")["video.nb_read_frames"], "5");
+  EXPECT_NE(Kelvane({"render", "--help"}).out.find("-y, --overwrite"), std::string::npos);
+}
+
+// Runs kelvane through `sh -c` with `setup` first: a file-size limit, a file
+// system of its own.
+RunResult KelvaneAfter(const std::string& setup, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> shell = {"-c", setup + " && exec \"$0\" \"$@\"", kKelvane};
+  shell.insert(shell.end(), arguments.begin(), arguments.end());
+  return testing::Run("/bin/sh", shell, environment);
+}
+
+// Every failed write names the output as the user gave it and the system's
+// reason, for videos (through ffmpeg's own last line), sequences and pictures.
+TEST(WriteErrors, NameTheUsersPathAndTheSystemsReason) {
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, kWav, 44100, 2, 2.0, Music());
+  const std::vector<std::string> outputs = {"v.mp4", "v.mkv", "v.webm", "f%03d.png", "shot.png"};
+  const auto arguments = [&](const std::string& output, const std::string& where) {
+    const std::string path = where + "/" + output;
+    if (output == "shot.png") return std::vector<std::string>{"snapshot", input, "--at", "1", "-o", path, "--size", "640x360"};
+    return std::vector<std::string>{"render", input, "-o", path, "--size", "640x360", "-q"};
+  };
+  const auto shown = [](const std::string& output, const std::string& where) {
+    return where + "/" + (output == "f%03d.png" ? "f0" : output);  // a frame of the sequence
+  };
+  const std::vector<std::string> before = folder.Entries();
+  // Past a file-size limit of 4 KiB: writes fail with EFBIG.
+  for (const std::string& output : outputs) {
+    const RunResult run = KelvaneAfter("ulimit -f 4", arguments(output, folder.path().string()));
+    EXPECT_EQ(run.status, 1) << output << ": " << run.err;
+    EXPECT_EQ(LineCount(run.err), 1) << output << ": " << run.err;
+    EXPECT_NE(run.err.find(shown(output, folder.path().string())), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": File too large"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(".kelvane-"), std::string::npos) << "names the temporary file: " << run.err;
+    EXPECT_EQ(folder.Entries(), before) << output << " left something behind";
+  }
+  // A full file system: a tmpfs of 16 KiB in a mount namespace of its own,
+  // where user namespaces allow one.
+  fs::create_directory(folder / "small");
+  if (testing::Run(Tool("unshare"), {"-rm", "true"}).status != 0) {
+    std::cout << "no user namespaces here: the full file system is shown by the file-size limit only\n";
+    return;
+  }
+  for (const std::string& output : outputs) {
+    std::vector<std::string> command = {"-rm", "/bin/sh", "-c",
+                                        "mount -t tmpfs -o size=16k kelvane \"$0\" && exec \"$@\"",
+                                        folder / "small", kKelvane};
+    const auto rest = arguments(output, folder / "small");
+    command.insert(command.end(), rest.begin(), rest.end());
+    const RunResult run = testing::Run(Tool("unshare"), command);
+    EXPECT_EQ(run.status, 1) << output << ": " << run.err;
+    EXPECT_EQ(LineCount(run.err), 1) << output << ": " << run.err;
+    EXPECT_NE(run.err.find(shown(output, folder / "small")), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": No space left on device"), std::string::npos) << run.err;
+  }
+}
+
+// ffmpeg's own reason reaches the user: here an ffmpeg that is asked for an
+// encoder it does not have.
+TEST(WriteErrors, FfmpegsOwnLastLineReachesTheUser) {
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, kWav, 44100, 2, 0.5, Tones(500, 600));
+  fs::create_directory(folder / "bin");
+  WriteText(folder / "bin/ffmpeg", "#!/bin/bash\nexec " + Tool("ffmpeg") + " \"${@/#libx264/libkelvane-none}\"\n");
+  fs::permissions(folder / "bin/ffmpeg", fs::perms::owner_all);
+  const std::vector<std::string> before = folder.Entries();
+  const RunResult run = Kelvane({"render", input, "-o", folder / "out.mp4", "--size", "32x18"}, {"PATH=" + folder / "bin"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kelvane: ffmpeg could not make " + folder / "out.mp4" +
+                         " (exit status 1): Unknown encoder 'libkelvane-none'\n");
+  EXPECT_EQ(folder.Entries(), before);
 }
 
 // Starts kelvane in the background, waits until its temporary output shows
@@ -333,6 +438,37 @@ TEST(Render, FileNamesAreNeverInterpreted) {
   expected.push_back(fs::path(input).filename().string());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(folder.Entries(), expected);
+}
+
+// A kelvane copied elsewhere finds its module beside itself, then in
+// ../lib/kelvane/ (as installed), then through KELVANE_MODULE, and without
+// one says where it looked and how to name one.
+TEST(ModuleSearch, BesideThenInstalledThenTheEnvironment) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "bin");
+  fs::copy_file(kKelvane, folder / "bin/kelvane");
+  const std::string kelvane = folder / "bin/kelvane", module = KELVANE_MODULE_PATH;
+  const auto version = [&](const std::string& environment) { return testing::Run(kelvane, {"--version"}, {environment}); };
+  const auto names = [](const std::string& path) { return "kelvane 2.0\nmodule: Kelvane 2.0Re tamo.v (" + path + ")\n"; };
+
+  const RunResult none = version("KELVANE_MODULE=");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "kelvane: cannot find the module Kelvane_R.svp: it is not in " + folder / "bin/Kelvane_R.svp" +
+                          " nor " + folder / "lib/kelvane/Kelvane_R.svp" +
+                          ", and KELVANE_MODULE is not set; give --module PATH, or set KELVANE_MODULE to the module's file\n");
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"render", "x.wav", "-o", folder / "x.mp4"}, {"play", "x.wav"}}) {
+    const RunResult run = testing::Run(kelvane, command, {"KELVANE_MODULE="});
+    EXPECT_EQ(run.status, 1) << command[0];
+    EXPECT_NE(run.err.find("cannot find the module"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(version("KELVANE_MODULE=" + module).out, names(module));
+  fs::create_directories(folder / "lib/kelvane");
+  fs::copy_file(module, folder / "lib/kelvane/Kelvane_R.svp");
+  EXPECT_EQ(version("KELVANE_MODULE=" + module).out, names(folder / "lib/kelvane/Kelvane_R.svp"));
+  fs::copy_file(module, folder / "bin/Kelvane_R.svp");
+  EXPECT_EQ(version("KELVANE_MODULE=").out, names(folder / "bin/Kelvane_R.svp"));
+  EXPECT_EQ(testing::Run(kelvane, {"--module", module, "--version"}).out, names(module));
 }
 
 TEST(Help, EveryCommandHasItsOwn) {

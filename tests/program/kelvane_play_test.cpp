@@ -443,5 +443,15 @@ TEST_F(PlayWindow, WithoutADisplaySaysSoInOneLine) {
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
 }
 
+// With no display at all SDL would draw off screen, unseen, for the whole
+// file, and exit 0; kelvane says so instead, before a sound is played.
+TEST_F(PlayWindow, WithNoDisplayAtAllSaysSoAtOnce) {
+  const std::string file = Tone("any.wav", 1.0, Tones(440, 440));
+  const RunResult run = testing::Run(kKelvane, {"play", file},
+                                     {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kelvane: cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+}
+
 }  // namespace
 }  // namespace kelvane::testing

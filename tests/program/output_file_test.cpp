@@ -67,7 +67,7 @@ TEST(OutputFile, RefusesPlacesItCannotWrite) {
 TEST(OutputFolder, HoldsFilesUntilMovedAndRemovesWhatIsLeft) {
   ScratchFolder folder;
   {
-    const OutputFolder held(folder.path().string());
+    const OutputFolder held(folder.path().string(), folder / "%d.png");
     testing::WriteText((std::filesystem::path(held.path()) / "0.png").string(), "zero");
     testing::WriteText((std::filesystem::path(held.path()) / "1.png").string(), "one");
     held.Move("0.png", folder / "frame0.png");
@@ -92,13 +92,36 @@ TEST(OutputTarget, NumberedFramesAreNamedLikePrintfWithoutCallingIt) {
     std::int64_t n;
     const char* path;
   };
-  for (const Case& c : {Case{"frames/%05d.png", 7, "frames/00007.png"}, Case{"%d.png", 123, "./123.png"},
-                        Case{"f_%3d.PNG", 5, "./f_  5.PNG"}, Case{"a%%b%02d%%.png", 100, "./a%b100%.png"},
+  for (const Case& c : {Case{"frames/%05d.png", 7, "frames/00007.png"}, Case{"%d.png", 123, "123.png"},
+                        Case{"f_%3d.PNG", 5, "f_  5.PNG"}, Case{"a%%b%02d%%.png", 100, "a%b100%.png"},
+                        Case{"./x%d.png", 4, "./x4.png"},
                         Case{"/x/y/%018d.png", 1, "/x/y/000000000000000001.png"}}) {
     const OutputTarget target = ParseOutputTarget(c.pattern);
     ASSERT_TRUE(std::holds_alternative<FramePattern>(target)) << c.pattern;
     EXPECT_EQ(std::get<FramePattern>(target).Path(c.n), c.path) << c.pattern;
   }
+}
+
+// The names a pattern would give some frame, and no others: what an earlier
+// sequence of the same pattern left in the folder.
+TEST(OutputTarget, APatternKnowsTheNamesOfItsFrames) {
+  struct Case {
+    const char* pattern;
+    std::vector<const char*> its, others;
+  };
+  for (const Case& c : {Case{"%05d.png", {"00000.png", "00042.png", "123456.png"}, {"0042.png", "042.png", "x00001.png", "00001.png.part", ".png"}},
+                        Case{"f%d.png", {"f0.png", "f17.png", "f1000000.png"}, {"f017.png", "f.png", "f-1.png", "f 1.png", "g1.png"}},
+                        Case{"f_%3d.png", {"f_  5.png", "f_123.png", "f_1234.png"}, {"f_5.png", "f_005.png", "f_ 5.png"}},
+                        Case{"a%%%02d.png", {"a%07.png", "a%100.png"}, {"a%7.png", "a07.png"}}}) {
+    const FramePattern pattern = std::get<FramePattern>(ParseOutputTarget(c.pattern));
+    for (const char* name : c.its) EXPECT_TRUE(pattern.Matches(name)) << c.pattern << " " << name;
+    for (const char* name : c.others) EXPECT_FALSE(pattern.Matches(name)) << c.pattern << " " << name;
+  }
+  ScratchFolder folder;
+  for (const char* name : {"003.png", "010.png", "notes.txt", "3.png"}) testing::WriteText(folder / name, "");
+  std::filesystem::create_directory(folder / "004.png");
+  EXPECT_EQ(FramesOfPattern(std::get<FramePattern>(ParseOutputTarget(folder / "%03d.png"))),
+            (std::vector<std::string>{folder / "003.png", folder / "010.png"}));
 }
 
 TEST(OutputTarget, RefusesWhatIsNeitherAVideoNorOnePatternSayingWhichPath) {

@@ -48,9 +48,10 @@ class ScratchFolder {
   std::string operator/(const std::string& name) const { return (path_ / name).string(); }
   const fs::path& path() const { return path_; }
   // Names of the entries in the folder, hidden ones included.
-  std::vector<std::string> Entries() const {
+  std::vector<std::string> Entries() const { return EntriesOf(path_); }
+  static std::vector<std::string> EntriesOf(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -106,19 +107,26 @@ struct Picture {
   std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-inline Picture ReadPng(const std::string& path) {
+// 0x00RRGGBB words; with alpha, 0xAARRGGBB. *channels, when given, gets
+// the file's own count (3 for RGB, 4 for RGBA).
+inline Picture ReadPng(const std::string& path, bool alpha = false, int* channels = nullptr) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) throw std::runtime_error("cannot read " + path);
-  image.format = PNG_FORMAT_RGB;
+  if (channels != nullptr) *channels = PNG_IMAGE_SAMPLE_CHANNELS(image.format);
+  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
   std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) throw std::runtime_error("bad PNG " + path);
   Picture picture;
   picture.width = static_cast<int>(image.width);
   picture.height = static_cast<int>(image.height);
   picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
-  for (std::size_t i = 0; i < picture.pixels.size(); ++i)
-    picture.pixels[i] = (std::uint32_t{bytes[3 * i]} << 16) | (std::uint32_t{bytes[3 * i + 1]} << 8) | bytes[3 * i + 2];
+  const std::size_t step = alpha ? 4 : 3;
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+    const png_byte* p = bytes.data() + step * i;
+    picture.pixels[i] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2] |
+                        (alpha ? std::uint32_t{p[3]} << 24 : 0u);
+  }
   return picture;
 }
 

@@ -272,7 +272,7 @@ int Run(const std::string& path) {
 
   std::string error;
   if (!WritePng(path, pixels.data(), kCanvasWidth, kCanvasHeight, kCanvasWidth, &error)) {
-    std::fprintf(stderr, "kelvane-gallery: %s\n", error.c_str());
+    std::fprintf(stderr, "kelvane-gallery: cannot write %s: %s\n", path.c_str(), error.c_str());
     return 1;
   }
   std::printf("wrote %s (%d x %d)\n", path.c_str(), kCanvasWidth, kCanvasHeight);

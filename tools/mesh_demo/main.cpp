@@ -103,7 +103,7 @@ int Run(const std::filesystem::path& dir, int frames, bool video) {
     std::snprintf(name, sizeof name, "frame_%05d.png", n);
     std::string message;
     if (!WritePng((dir / name).string(), pixels.data(), kWidth, kHeight, kWidth, &message)) {
-      std::fprintf(stderr, "kelvane-mesh-demo: %s\n", message.c_str());
+      std::fprintf(stderr, "kelvane-mesh-demo: cannot write %s: %s\n", (dir / name).c_str(), message.c_str());
       return 1;
     }
     RotateModel(torus.vertices.data(), count, 0.013, 0.021, 0.008);

@@ -28,7 +28,4 @@ class ModuleLibrary {
   std::string error_;
 };
 
-// The module file built beside the running program.
-std::string DefaultModulePath(const char* argv0);
-
 }  // namespace kelvane

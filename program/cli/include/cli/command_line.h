@@ -19,6 +19,11 @@ struct HelpRequest {
   std::string command;  // "" for the program as a whole
 };
 
+// kelvane --version: the program's version and its module's name.
+struct VersionRequest {
+  std::string module;
+};
+
 struct RenderRequest {
   std::string module, input;
   std::optional<std::int64_t> duration;  // samples; the rest of the file if absent
@@ -30,6 +35,7 @@ struct SnapshotRequest {
   std::string module, input, output;
   std::int64_t at = 0;  // samples
   int width = 1280, height = 720;
+  bool transparent = false;  // an RGBA picture, black fully transparent
 };
 
 struct PlayRequest {
@@ -42,7 +48,7 @@ struct DemoRequest {
   RenderSettings settings;  // the demo's whole length, as a video in the folder
 };
 
-using Request = std::variant<HelpRequest, RenderRequest, SnapshotRequest, PlayRequest, DemoRequest>;
+using Request = std::variant<HelpRequest, VersionRequest, RenderRequest, SnapshotRequest, PlayRequest, DemoRequest>;
 
 class UsageError : public Error {
  public:
@@ -55,8 +61,9 @@ class UsageError : public Error {
 };
 
 // args excludes the program name. defaultModule and defaultJobs fill what
-// the user leaves out. Throws UsageError, or Error when the output of a
-// render names neither a video nor a frame pattern.
+// the user leaves out; a module "" is looked for where the program is. Throws UsageError, or Error when the output of a
+// render names neither a video nor a frame pattern, or asks for a video that
+// cannot be made.
 Request ParseCommandLine(const std::vector<std::string>& args, const std::string& defaultModule,
                          int defaultJobs);
 
@@ -66,6 +73,9 @@ std::string HelpText(const std::string& command);
 // Value parsers, exposed for their tests; each throws UsageError.
 void ParseSize(const std::string& option, const std::string& text, int* width, int* height);
 int ParseWholeNumber(const std::string& option, const std::string& text, int low, int high);
+// "30", "12.5", "29.97" (30000/1001), "30000/1001": a rate within kMinFps to
+// kMaxFps, reduced, with a denominator up to kMaxRateDenominator.
+FrameRate ParseFrameRate(const std::string& option, const std::string& text);
 // "90", "1:30", "1:02:03.5" as samples at kSampleRate, within kMaxSeconds.
 std::int64_t ParseTime(const std::string& option, const std::string& text);
 

@@ -6,6 +6,7 @@
 
 namespace kelvane::program {
 
+void RunVersion(const VersionRequest& request);
 void RunRender(const RenderRequest& request);
 void RunSnapshot(const SnapshotRequest& request);
 void RunDemo(const DemoRequest& request);

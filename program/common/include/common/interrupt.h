@@ -16,7 +16,8 @@ struct Interrupted : std::exception {
 
 // SIGINT and SIGTERM are noted without restarting blocking calls, so a
 // write or wait in progress returns at once; SIGPIPE is ignored, so a child
-// that has gone away shows as a failed write.
+// that has gone away shows as a failed write; SIGXFSZ is ignored, so a file
+// past its size limit shows as a failed write too.
 void InstallInterruptHandlers();
 // The signal received, or 0.
 int PendingInterrupt();

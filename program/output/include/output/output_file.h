@@ -32,8 +32,9 @@ class OutputFile {
 // to hold them until all are done.
 class OutputFolder {
  public:
-  // Creates it inside folder; throws Error.
-  explicit OutputFolder(const std::string& folder);
+  // Creates it inside folder; throws Error naming `shown`, the output as its
+  // user knows it.
+  OutputFolder(const std::string& folder, const std::string& shown);
   ~OutputFolder();  // removes it and whatever is still in it
   OutputFolder(const OutputFolder&) = delete;
   OutputFolder& operator=(const OutputFolder&) = delete;

@@ -1,6 +1,6 @@
 // What a render makes, read once from the command line and taken as it is by
-// every stage after it: a video of a kind at a path, or a numbered PNG
-// sequence.
+// every stage after it: a video of a kind at a path (or on standard output)
+// with its encoding chosen, or a numbered PNG sequence.
 #pragma once
 
 #include <string>
@@ -10,18 +10,33 @@
 
 namespace kelvane::program {
 
-enum class VideoKind { kMp4, kMatroska, kWebm };
+// The container: by the path's extension, or by --format for standard output.
+enum class VideoKind { kMp4, kMov, kMatroska, kWebm, kNut };
+enum class VideoCodec { kH264, kHevc, kVp9, kAv1, kProres, kFfv1 };
+// How much colour each pixel keeps. ProRes without alpha is 4:2:2; FFV1 at
+// 4:4:4 keeps the pictures' RGB as it is.
+enum class Chroma { k420, k422, k444 };
+
+// The one quality scale, mapped to each codec's own (see video_choices.h).
+inline constexpr int kMinQuality = 0, kMaxQuality = 100, kDefaultQuality = 70;
 
 struct VideoOutput {
   VideoKind kind = VideoKind::kMp4;
-  std::string path;  // written as it is: never read as a protocol or a pattern
+  std::string path;  // written as it is: never read as a protocol or a pattern; "-" for standard output
+  VideoCodec codec = VideoCodec::kH264;
+  int quality = kDefaultQuality;
+  Chroma chroma = Chroma::k420;
+
+  bool ToStandardOutput() const { return path == "-"; }
 };
 
 using OutputTarget = std::variant<VideoOutput, FramePattern>;
 
-// A video by its extension (.mp4, .mkv, .webm, in any case), or a frame
-// pattern (a '%' and ".png"); throws Error saying why path is neither, or
-// what is wrong with the pattern.
-OutputTarget ParseOutputTarget(const std::string& path);
+// A video by its extension (.mp4, .mov, .mkv, .webm, in any case), "-" for
+// standard output in the container `format` names ("matroska" or "nut"), or
+// a frame pattern (a '%' and ".png"); throws Error saying why path is none
+// of these, or what is wrong with the pattern. The video has the container's
+// default encoding until ChooseVideo (video_choices.h) settles it.
+OutputTarget ParseOutputTarget(const std::string& path, const std::string& format = "");
 
 }  // namespace kelvane::program

@@ -12,8 +12,15 @@ namespace kelvane::program {
 
 struct RenderSettings {
   OutputTarget output;
-  int width = 1280, height = 720, fps = 60, jobs = 1;
+  int width = 1280, height = 720, jobs = 1;
+  FrameRate fps;
   bool quiet = false;                         // no progress bar, no summary
+  // Frames of an earlier sequence of the same pattern are removed before the
+  // new ones take their place; without it their presence is refused.
+  bool overwrite = false;
+  // Black fully transparent: alpha from the picture (RGBA PNGs, or a video
+  // whose codec carries alpha).
+  bool transparent = false;
   std::int64_t firstSample = 0, samples = 0;  // the stretch of audio, at kSampleRate
 };
 

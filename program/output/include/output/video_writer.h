@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "audio/sample_source.h"
 #include "output/child_process.h"
@@ -19,11 +20,13 @@ namespace kelvane::program {
 
 // The ffmpeg program on PATH; throws Error when there is none.
 std::string RequireFfmpeg();
+// Throws Error when that ffmpeg lacks the video's encoders.
+void RequireEncoders(const std::string& ffmpeg, const VideoOutput& video);
 
 class VideoWriter {
  public:
   // Starts the ffmpeg at `ffmpeg` making the video of settings.output (a
-  // VideoOutput) at `path`, and the audio thread on the settings' stretch of
+  // VideoOutput) at `path` (unless it goes to standard output), and the audio thread on the settings' stretch of
   // audio. Throws Error.
   VideoWriter(const std::string& ffmpeg, const std::string& path, const RenderSettings& settings,
               const SampleSource& audio);
@@ -38,16 +41,22 @@ class VideoWriter {
 
  private:
   void FeedAudio(int fd, const SampleSource& audio, std::int64_t firstSample, std::int64_t samples);
-  [[noreturn]] void Failed(const std::string& what);
-  std::string LastLogLine() const;
+  // Keeps the last line ffmpeg writes on its standard error, until it ends.
+  void ReadLog(int fd);
+  // A line of ffmpeg's log as the user should read it.
+  std::string Explained(const std::string& line) const;
+  [[noreturn]] void Failed();
   void Abandon();
 
   std::size_t frameBytes_;
+  bool transparent_;
+  std::vector<std::uint32_t> alphaFrame_;  // the frame made transparent
+  std::string shownPath_, writtenPath_;  // the user's path; the one ffmpeg writes
   int videoPipe_ = -1, audioPipe_ = -1;
-  std::FILE* log_ = nullptr;
   std::unique_ptr<ChildProcess> ffmpeg_;
-  std::thread audioThread_;
-  std::string audioError_;  // set by the audio thread, read after joining it
+  std::thread audioThread_, logThread_;
+  std::string audioError_;    // set by the audio thread, read after joining it
+  std::string lastLogLine_;   // set by the log thread, read after joining it
 };
 
 }  // namespace kelvane::program

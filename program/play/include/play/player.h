@@ -16,6 +16,11 @@ struct PlaySettings {
   bool fullscreen = false;
 };
 
+// Throws Error, in one line, when no window can be shown: SDL finds no
+// display and would fall back to drawing off screen. An off-screen driver
+// asked for by name (SDL_VIDEODRIVER) is taken as asked.
+void RequireDisplay();
+
 // Plays audio from settings.start, the module's init having run; name titles
 // the window. Throws Error, or Interrupted on Ctrl-C.
 void Play(const ModuleInfo& module, const SampleSource& audio, const std::string& name,

@@ -1,0 +1,55 @@
+// The video choices of a render (--codec, --quality, --chroma, --transparent)
+// settled against its container before any work starts, and what ffmpeg is
+// told to make of them.
+//
+// Containers and codecs:      h264 hevc vp9 av1 prores ffv1
+//   .mp4                       x    x    x   x
+//   .mov                       x    x             x
+//   .mkv, --format matroska    x    x    x   x    x      x
+//   .webm                                x   x
+//   --format nut               x    x    x   x    x      x
+// Without --codec: VP9 in .webm, H.264 elsewhere; with --transparent, ProRes
+// 4444 in .mov, VP9 with alpha in .webm, FFV1 (RGBA) in .mkv and nut.
+// Without --chroma: 4:2:0, which every player plays; ProRes 4:2:2 (4:4:4 with
+// alpha), FFV1 4:4:4 as RGB, exact.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "output/output_target.h"
+
+namespace kelvane::program {
+
+struct VideoAsked {
+  std::optional<VideoCodec> codec;
+  std::optional<int> quality;    // kMinQuality to kMaxQuality
+  std::optional<Chroma> chroma;  // k420 or k444
+};
+
+// "h264", "hevc", "vp9", "av1", "prores", "ffv1".
+std::optional<VideoCodec> CodecByName(const std::string& name);
+const char* CodecName(VideoCodec codec);
+extern const char kCodecNames[];  // "h264, hevc, vp9, av1, prores, ffv1"
+
+// Settles video's codec, quality and chroma from what was asked, or throws
+// Error with one line saying why the combination cannot work.
+void ChooseVideo(const VideoAsked& asked, bool transparent, VideoOutput* video);
+
+// The quality scale in the codec's own terms: CRF for H.264, HEVC, VP9 and
+// AV1, the quantiser for ProRes; 0 for FFV1, which is lossless. Quality 70
+// gives each codec's usual setting, 100 its best, 0 its smallest.
+int CodecQuality(VideoCodec codec, int quality);
+
+// ffmpeg's encoders for the video and its sound.
+std::string VideoEncoder(const VideoOutput& video);
+std::string AudioEncoder(const VideoOutput& video);
+// ffmpeg's pixel format of the encoded video ("yuv420p", "yuva444p10le", "bgra").
+std::string EncodedPixelFormat(const VideoOutput& video, bool transparent);
+
+// ffmpeg's arguments after its inputs: the filters, both encoders, the colour
+// tags and the muxer, up to but not including the output.
+std::vector<std::string> EncodingArguments(const VideoOutput& video, bool transparent, int width, int height);
+
+}  // namespace kelvane::program
