@@ -2,7 +2,6 @@
 // order, then dropped), at 1280x720 and 1920x1080, on one job and on all
 // cores; and the memory a long file's stream takes, which must stay flat.
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <filesystem>
@@ -25,23 +24,32 @@ namespace {
 std::string MakeFile(const std::string& name, int rate, int channels, double seconds) {
   const std::string path = (std::filesystem::temp_directory_path() / name).string();
   if (std::filesystem::exists(path)) return path;
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = channels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  std::vector<float> block(4096 * static_cast<std::size_t>(channels));
   const auto frames = static_cast<std::int64_t>(seconds * rate);
-  for (std::int64_t n = 0; n < frames; n += 4096) {
-    for (std::size_t i = 0; i < 4096; ++i) {
-      const double t = static_cast<double>(n + static_cast<std::int64_t>(i)) / rate;
-      for (int c = 0; c < channels; ++c)
-        block[i * channels + c] = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * (110 + 40 * c) * t * (1 + 0.1 * std::sin(t))) +
-                                                     0.2 * std::sin(t * 7919.0) * std::sin(t * 104729.0));
+  const auto data = static_cast<std::uint32_t>(frames * channels * 2);
+  std::ofstream file(path, std::ios::binary);
+  const auto word = [&file](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) file.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  file << "RIFF";
+  word(36 + data, 4);
+  file << "WAVEfmt ";
+  word(16, 4);
+  word(1, 2);
+  word(static_cast<std::uint32_t>(channels), 2);
+  word(static_cast<std::uint32_t>(rate), 4);
+  word(static_cast<std::uint32_t>(rate * channels * 2), 4);
+  word(static_cast<std::uint32_t>(channels * 2), 2);
+  word(16, 2);
+  file << "data";
+  word(data, 4);
+  for (std::int64_t n = 0; n < frames; ++n) {
+    const double t = static_cast<double>(n) / rate;
+    for (int c = 0; c < channels; ++c) {
+      const double value = 0.4 * std::sin(2 * std::numbers::pi * (110 + 40 * c) * t * (1 + 0.1 * std::sin(t))) +
+                           0.2 * std::sin(t * 7919.0) * std::sin(t * 104729.0);
+      word(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lrint(value * 32767.0))), 2);
     }
-    sf_writef_float(file, block.data(), std::min<std::int64_t>(4096, frames - n));
   }
-  sf_close(file);
   return path;
 }
 

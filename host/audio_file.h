@@ -1,5 +1,5 @@
 // An audio file as a source of stereo samples at kSampleRate: decoded by
-// AudioReader, converted by Resampler when the file has another rate, and
+// MediaDecoder, converted by Resampler when the file has another rate, and
 // streamed, so no more than a few blocks are held whatever its length.
 #pragma once
 
@@ -28,5 +28,11 @@ class AudioFile : public SampleSource {
   std::int64_t fileFrames_ = 0;
   std::int64_t length_ = 0;
 };
+
+class MediaDecoder;
+
+// The audio of a source read once, at kSampleRate, from its start to its
+// end; it ends where the decoding ends.
+std::unique_ptr<SampleStream> StreamFromStart(std::unique_ptr<MediaDecoder> decoder);
 
 }  // namespace kelvane::host

@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "host/audio_file.h"
 #include "host/demo_signal.h"
 #include "host/error.h"
 #include "host/frame_pattern.h"
+#include "host/media_decoder.h"
 #include "host/render_output.h"
+#include "host/streamed_audio.h"
 #include "host/video_writer.h"
 
 namespace kelvane::host {
@@ -17,6 +18,7 @@ namespace {
 
 // A moment of the demo with every part sounding.
 constexpr std::int64_t kDemoPictureAt = 9 * kSampleRate;
+constexpr std::int64_t kMaxSamples = static_cast<std::int64_t>(kMaxSeconds) * kSampleRate;
 
 bool EndsWithPng(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
@@ -61,10 +63,14 @@ void RunRender(const RenderRequest& request) {
   // The cheap checks first, so a mistake shows before any decoding.
   CheckOutputKind(request.output);
   const auto library = LoadModule(request.module);
-  const AudioFile audio(request.input);
-  if (request.start >= audio.length())
-    throw Error("--start " + FormatTime(request.start) + " is past the end of " + request.input +
-                ", which lasts " + FormatTime(audio.length()));
+  const auto source = OpenAudio(request.input);
+  const SampleSource& audio = *source;
+  const auto pastTheEnd = [&] {
+    return Error("--start " + FormatTime(request.start) + " is past the end of " + SourceName(request.input) +
+                 ", which lasts " + FormatTime(audio.length()));
+  };
+  const bool open = audio.length() == kUnknownLength;
+  if (!open && request.start >= audio.length()) throw pastTheEnd();
   OutputJob job;
   job.output = request.output;
   job.width = request.width;
@@ -73,19 +79,33 @@ void RunRender(const RenderRequest& request) {
   job.jobs = request.jobs;
   job.progress = !request.quiet;
   job.firstSample = request.start;
-  job.samples = std::min(audio.length() - request.start, request.duration.value_or(audio.length()));
-  const std::int64_t frames = RenderToPath(library->info(), audio, job);
+  const std::int64_t most = open ? kMaxSamples - request.start : audio.length() - request.start;
+  job.samples = std::min(most, request.duration.value_or(most));
+  std::int64_t frames = 0;
+  try {
+    frames = RenderToPath(library->info(), audio, job);
+  } catch (const AudioEndsBefore&) {
+    throw pastTheEnd();
+  }
+  if (open && audio.length() != kUnknownLength) job.samples = std::min(job.samples, audio.length() - request.start);
   if (!request.quiet) PrintWritten(frames, job);
 }
 
 void RunSnapshot(const SnapshotRequest& request) {
   if (!EndsWithPng(request.output)) throw Error("the snapshot " + request.output + " must be a .png file");
   const auto library = LoadModule(request.module);
-  const AudioFile audio(request.input);
-  if (request.at > audio.length())
-    throw Error("--at " + FormatTime(request.at) + " is past the end of " + request.input + ", which lasts " +
-                FormatTime(audio.length()));
-  SnapshotToPath(library->info(), audio, request.at, request.width, request.height, request.output);
+  const auto source = OpenAudio(request.input);
+  const SampleSource& audio = *source;
+  const auto pastTheEnd = [&] {
+    return Error("--at " + FormatTime(request.at) + " is past the end of " + SourceName(request.input) +
+                 ", which lasts " + FormatTime(audio.length()));
+  };
+  if (audio.length() != kUnknownLength && request.at > audio.length()) throw pastTheEnd();
+  try {
+    SnapshotToPath(library->info(), audio, request.at, request.width, request.height, request.output);
+  } catch (const AudioEndsBefore&) {
+    throw pastTheEnd();
+  }
 }
 
 void RunDemo(const DemoRequest& request) {

@@ -1,7 +1,6 @@
 // The --help text of the program and of each command.
 #include <string>
 
-#include "host/audio_reader.h"
 #include "host/command_line.h"
 
 namespace kelvane::host {
@@ -17,7 +16,10 @@ const char kTimeNote[] = "TIME is seconds (90, 12.5) or minutes and seconds (1:3
 }  // namespace
 
 std::string HelpText(const std::string& command) {
-  const std::string formats = "Audio files: " + SupportedFormats() + ", at any sample rate.\n";
+  const std::string formats =
+      "FILE: any audio file or video with sound that FFmpeg reads (WAV, FLAC, MP3,\n"
+      "AAC, ALAC, Opus, Vorbis, WavPack, ...) at any sample rate; - for standard\n"
+      "input, or a pipe or FIFO, which is read once, as it comes.\n";
   if (command == "render")
     return std::string(
                "usage: kelvane render FILE -o OUT [options]\n"

@@ -4,17 +4,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <vector>
 
-#include "host/audio_file.h"
 #include "host/audio_output.h"
 #include "host/commands.h"
 #include "host/error.h"
 #include "host/frame_feeder.h"
 #include "host/interrupt.h"
+#include "host/media_decoder.h"
 #include "host/play_window.h"
 #include "host/playback_clock.h"
+#include "host/streamed_audio.h"
 
 namespace kelvane::host {
 namespace {
@@ -40,10 +42,11 @@ double Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_Get
 
 class Player {
  public:
-  Player(const ModuleInfo& module, const AudioFile& audio, const PlayRequest& request)
+  Player(const ModuleInfo& module, const SampleSource& audio, const PlayRequest& request)
       : module_(module),
         audio_(audio),
-        name_(std::filesystem::path(request.input).filename().string()),
+        rewindable_(audio.length() != kUnknownLength),
+        name_(std::filesystem::path(SourceName(request.input)).filename().string()),
         window_(Title(false), request.width, request.height, request.fullscreen),
         clock_(kSampleRate, output_.bufferFrames()),
         feeder_(audio, request.start),
@@ -62,7 +65,7 @@ class Player {
       const double now = Now();
       clock_.Observe(output_.Taken(), now);
       const std::int64_t position = clock_.Position(now);
-      if (fed_ >= audio_.length() && output_.Queued() == 0 && position >= audio_.length()) break;
+      if (fed_ >= End() && output_.Queued() == 0 && position >= End()) break;
       // A minimised window draws nothing, and nothing would pace the loop.
       if (!Draw(position) || !window_.synced()) {
         nextFrame = std::max(nextFrame + kFrameSeconds, Now() - kFrameSeconds);
@@ -73,10 +76,18 @@ class Player {
   }
 
  private:
+  // Audio read once has no end until it has been read.
+  std::int64_t End() const {
+    const std::int64_t length = audio_.length();
+    return length == kUnknownLength ? std::numeric_limits<std::int64_t>::max() : length;
+  }
+
   std::string Title(bool paused) const { return "Kelvane - " + name_ + (paused ? " (paused)" : ""); }
 
   void SeekTo(std::int64_t target) {
-    target = std::clamp<std::int64_t>(target, 0, audio_.length());
+    target = std::clamp<std::int64_t>(target, 0, End());
+    // Audio read once goes only forward.
+    if (!rewindable_ && stream_ != nullptr && target < fed_) return;
     output_.Clear();
     stream_ = audio_.Open(target);
     fed_ = target;
@@ -132,11 +143,12 @@ class Player {
   // runs dry between pictures, little enough that a seek is heard at once.
   void Feed() {
     const std::int64_t ahead = std::max<std::int64_t>(4 * output_.bufferFrames(), kSampleRate / 8);
-    while (fed_ < audio_.length() && output_.Queued() < ahead) {
-      const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kFeedBlock, audio_.length() - fed_));
+    while (fed_ < End() && output_.Queued() < ahead) {
+      const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kFeedBlock, End() - fed_));
       const std::size_t got = stream_->Read(block_.data(), want);
       if (got == 0) {
-        fed_ = audio_.length();
+        fed_ = std::max(fed_, audio_.length());
+        if (audio_.length() == kUnknownLength) fed_ = End();
         break;
       }
       output_.Queue(block_.data(), got);
@@ -157,7 +169,8 @@ class Player {
   }
 
   const ModuleInfo& module_;
-  const AudioFile& audio_;
+  const SampleSource& audio_;
+  bool rewindable_;
   std::string name_;
   PlayWindow window_;
   AudioOutput output_;
@@ -175,8 +188,9 @@ class Player {
 
 void RunPlay(const PlayRequest& request) {
   const auto library = LoadModule(request.module);
-  const AudioFile audio(request.input);
-  if (request.start >= audio.length())
+  const auto source = OpenAudio(request.input);
+  const SampleSource& audio = *source;
+  if (audio.length() != kUnknownLength && request.start >= audio.length())
     throw Error("--start " + FormatTime(request.start) + " is past the end of " + request.input + ", which lasts " +
                 FormatTime(audio.length()));
   const SdlSession sdl;

@@ -45,6 +45,11 @@ class PngSequenceSink : public FrameSink {
   int width_, height_;
 };
 
+// A bar needs a total, which audio of unknown length does not have.
+bool ShowsProgress(const SampleSource& audio, const OutputJob& job) {
+  return job.progress && audio.length() != kUnknownLength;
+}
+
 RenderSettings SettingsOf(const OutputJob& job) {
   RenderSettings settings;
   settings.width = job.width;
@@ -60,16 +65,18 @@ std::int64_t RenderVideo(const ModuleInfo& module, const SampleSource& audio, co
   const std::string ffmpeg = RequireFfmpeg();
   OutputFile file(job.output);
   const RenderSettings settings = SettingsOf(job);
+  std::int64_t frames = 0;
   {
     VideoWriter writer({ffmpeg, file.temporary(), kind, job.width, job.height, job.fps}, audio,
                        job.firstSample, job.samples);
     VideoSink sink(writer);
-    ProgressBar bar(settings.frames, job.progress, UserMessages());
-    RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
+    ProgressBar bar(settings.frames, ShowsProgress(audio, job), UserMessages());
+    frames = RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
+    if (frames == 0) throw AudioEndsBefore();
     writer.Finish();
   }
   file.Commit();
-  return settings.frames;
+  return frames;
 }
 
 std::int64_t RenderSequence(const ModuleInfo& module, const SampleSource& audio, const OutputJob& job) {
@@ -78,12 +85,14 @@ std::int64_t RenderSequence(const ModuleInfo& module, const SampleSource& audio,
   const OutputFolder folder(pattern.folder);
   const RenderSettings settings = SettingsOf(job);
   PngSequenceSink sink(pattern, folder, job.width, job.height);
+  std::int64_t frames = 0;
   {
-    ProgressBar bar(settings.frames, job.progress, UserMessages());
-    RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
+    ProgressBar bar(settings.frames, ShowsProgress(audio, job), UserMessages());
+    frames = RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
   }
-  for (std::int64_t n = 0; n < settings.frames; ++n) folder.Move(pattern.Name(n), pattern.Path(n));
-  return settings.frames;
+  if (frames == 0) throw AudioEndsBefore();
+  for (std::int64_t n = 0; n < frames; ++n) folder.Move(pattern.Name(n), pattern.Path(n));
+  return frames;
 }
 
 }  // namespace
@@ -113,6 +122,7 @@ void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::in
   FrameFeeder feeder(audio, end);
   auto frame = std::make_unique<HostFrame>();
   feeder.Fill(end, frame.get());
+  if (audio.length() == kUnknownLength && end > 0 && !feeder.Reaches(end - 1)) throw AudioEndsBefore();
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
   module.render(pixels.data(), width, height, width, frame.get());
   std::string error;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/error.h"
 #include "host/sample_source.h"
 #include "module/host_interface.h"
 
@@ -15,7 +16,16 @@ struct OutputJob {
   std::string output;  // .mp4, .mkv, .webm, or a pattern such as frames/%05d.png
   int width = 1280, height = 720, fps = 60, jobs = 1;
   bool progress = true;  // a progress bar on a terminal
-  std::int64_t firstSample = 0, samples = 0;  // the stretch, at kSampleRate
+  // The stretch, at kSampleRate; for audio of unknown length, samples is
+  // the most it may be, and the stretch ends with the audio.
+  std::int64_t firstSample = 0, samples = 0;
+};
+
+// Thrown, before anything is written, when audio of unknown length ends
+// before the stretch or the moment asked for begins.
+class AudioEndsBefore : public Error {
+ public:
+  AudioEndsBefore() : Error("the audio ends before the stretch asked for") {}
 };
 
 // Throws Error, before any work, when output names neither a video nor a

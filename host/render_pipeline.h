@@ -16,6 +16,8 @@ namespace kelvane::host {
 struct RenderSettings {
   int width = 1280, height = 720;
   FrameClock clock;
+  // For audio of unknown length, the most there may be: the frames end
+  // with the audio.
   std::int64_t frames = 0;
   int jobs = 1;
 };
@@ -34,10 +36,11 @@ class FrameSink {
 int FramesInFlight(int width, int height, int jobs);
 
 // Draws frames 0 .. settings.frames - 1 into width x height pictures with
-// packed rows. The module's init must have run. Throws what the sink or
-// the audio throws, and Interrupted on Ctrl-C; every worker has stopped by
-// the time it returns or throws. progress(done) follows the in-order sink.
-void RenderFrames(const ModuleInfo& module, const SampleSource& audio,
+// packed rows, and returns how many were drawn. The module's init must have
+// run. Throws what the sink or the audio throws, and Interrupted on Ctrl-C;
+// every worker has stopped by the time it returns or throws. progress(done)
+// follows the in-order sink.
+std::int64_t RenderFrames(const ModuleInfo& module, const SampleSource& audio,
                   const RenderSettings& settings, FrameSink& sink,
                   const std::function<void(std::int64_t)>& progress = {});
 

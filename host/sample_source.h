@@ -26,10 +26,13 @@ class SampleStream {
   virtual std::size_t Read(float* stereo, std::size_t count) = 0;
 };
 
+// The length of audio read once, until its end has been read.
+inline constexpr std::int64_t kUnknownLength = -1;
+
 class SampleSource {
  public:
   virtual ~SampleSource() = default;
-  // Frames at kSampleRate.
+  // Frames at kSampleRate, or kUnknownLength.
   virtual std::int64_t length() const = 0;
   // A stream whose first frame is frame `first` (negative: silence first).
   // Each stream is independent of the others.

@@ -38,8 +38,10 @@ std::string RequireFfmpeg();
 
 class VideoWriter {
  public:
-  // Starts ffmpeg, and the audio thread on `samples` samples of audio from
-  // firstSample. Throws Error.
+  // Starts ffmpeg, and opens the audio track: `samples` samples from
+  // firstSample, or fewer where the audio ends first. Its thread starts
+  // with the first frame, so that audio read once is opened for the frames
+  // before the track reads any of it. Throws Error.
   VideoWriter(const VideoSettings& settings, const SampleSource& audio, std::int64_t firstSample,
               std::int64_t samples);
   ~VideoWriter();  // a writer not finished is abandoned: ffmpeg is stopped
@@ -52,7 +54,8 @@ class VideoWriter {
   void Finish();
 
  private:
-  void FeedAudio(int fd, const SampleSource& audio, std::int64_t firstSample, std::int64_t samples);
+  void StartAudio();
+  void FeedAudio(int fd, SampleStream& stream, std::int64_t samples);
   [[noreturn]] void Failed(const std::string& what);
   std::string LastLogLine() const;
   void Abandon();
@@ -61,6 +64,8 @@ class VideoWriter {
   int videoPipe_ = -1, audioPipe_ = -1;
   std::FILE* log_ = nullptr;
   std::unique_ptr<ChildProcess> ffmpeg_;
+  std::unique_ptr<SampleStream> audioStream_;
+  std::int64_t audioSamples_ = 0;
   std::thread audioThread_;
   std::string audioError_;  // set by the audio thread, read after joining it
 };

@@ -1,10 +1,10 @@
 // What the host's tests share: a scratch folder, audio files made on the
-// spot with libsndfile, PNG pictures read back, and running a program.
+// spot (by the ffmpeg program where they are not plain WAV), PNG pictures
+// read back, and running a program.
 #pragma once
 
 #include <fcntl.h>
 #include <png.h>
-#include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,24 +70,83 @@ inline Signal Tones(double leftHz, double rightHz, double amplitude = 0.8) {
   };
 }
 
-// Writes frames samples of signal at rate; a mono file takes the left channel.
-// format is a libsndfile format such as SF_FORMAT_WAV | SF_FORMAT_PCM_16.
-inline void WriteAudio(const std::string& path, int format, int rate, int channels, std::int64_t frames,
-                       const Signal& signal) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = channels;
-  info.format = format;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (file == nullptr) throw std::runtime_error(std::string("cannot write ") + path + ": " + sf_strerror(nullptr));
-  std::vector<float> frame(static_cast<std::size_t>(channels));
+// How a test file is encoded: options for the ffmpeg program, which makes
+// it from a 32-bit float WAV; none for that WAV itself, written here.
+struct AudioFormat {
+  std::vector<std::string> ffmpeg;
+  bool pcm16 = false;  // a 16-bit WAV, written here too
+};
+inline const AudioFormat kWav16{{}, true};
+inline const AudioFormat kWavFloat{};
+inline const AudioFormat kAiff16{{"-c:a", "pcm_s16be", "-f", "aiff"}};
+inline const AudioFormat kAiff24{{"-c:a", "pcm_s24be", "-f", "aiff"}};
+inline const AudioFormat kFlac16{{"-c:a", "flac", "-sample_fmt", "s16", "-f", "flac"}};
+inline const AudioFormat kVorbis{{"-c:a", "libvorbis", "-f", "ogg"}};
+inline const AudioFormat kOpus{{"-c:a", "libopus", "-f", "ogg"}};
+inline const AudioFormat kMp3{{"-c:a", "libmp3lame", "-f", "mp3"}};
+
+inline void PutWord(std::string& bytes, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A canonical 44-byte-header WAV of 16-bit or 32-bit float samples.
+inline std::string WavBytes(int rate, int channels, bool pcm16, const std::vector<float>& samples) {
+  const std::uint32_t width = pcm16 ? 2 : 4, data = static_cast<std::uint32_t>(samples.size() * width);
+  std::string bytes = "RIFF";
+  PutWord(bytes, 36 + data, 4);
+  bytes += "WAVEfmt ";
+  PutWord(bytes, 16, 4);
+  PutWord(bytes, pcm16 ? 1 : 3, 2);
+  PutWord(bytes, static_cast<std::uint32_t>(channels), 2);
+  PutWord(bytes, static_cast<std::uint32_t>(rate), 4);
+  PutWord(bytes, static_cast<std::uint32_t>(rate) * channels * width, 4);
+  PutWord(bytes, static_cast<std::uint32_t>(channels) * width, 2);
+  PutWord(bytes, width * 8, 2);
+  bytes += "data";
+  PutWord(bytes, data, 4);
+  for (const float sample : samples) {
+    if (pcm16) {
+      const long value = std::lrint(std::clamp(sample, -1.0f, 1.0f) * 32767.0f);
+      PutWord(bytes, static_cast<std::uint32_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(value))), 2);
+    } else {
+      std::uint32_t word = 0;
+      std::memcpy(&word, &sample, 4);
+      PutWord(bytes, word, 4);
+    }
+  }
+  return bytes;
+}
+
+// Writes frames samples of signal at rate in format; a mono file takes the
+// left channel, channels past the second hold 0.5.
+inline void WriteAudio(const std::string& path, const AudioFormat& format, int rate, int channels,
+                       std::int64_t frames, const Signal& signal) {
+  std::vector<float> samples;
+  samples.reserve(static_cast<std::size_t>(frames * channels));
   for (std::int64_t n = 0; n < frames; ++n) {
     float left = 0, right = 0;
     signal(static_cast<double>(n) / rate, &left, &right);
-    for (int c = 0; c < channels; ++c) frame[static_cast<std::size_t>(c)] = c == 0 ? left : c == 1 ? right : 0.5f;
-    sf_writef_float(file, frame.data(), 1);
+    for (int c = 0; c < channels; ++c) samples.push_back(c == 0 ? left : c == 1 ? right : 0.5f);
   }
-  sf_close(file);
+  const std::string wav = WavBytes(rate, channels, format.pcm16, samples);
+  const std::string source = format.ffmpeg.empty() ? path : path + ".source.wav";
+  std::ofstream(source, std::ios::binary) << wav;
+  if (format.ffmpeg.empty()) return;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", source};
+    arguments.insert(arguments.end(), format.ffmpeg.begin(), format.ffmpeg.end());
+    arguments.push_back("file:" + path);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp("ffmpeg", argv.data());
+    _exit(127);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  fs::remove(source);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("ffmpeg could not make " + path);
 }
 
 inline void WriteText(const std::string& path, const std::string& text) {
