@@ -78,6 +78,18 @@ bool StartsLikeAContainer(const std::uint8_t* bytes, std::ptrdiff_t size) {
   return std::string(reinterpret_cast<const char*>(bytes) + 4, 4) == "ftyp";
 }
 
+// The descriptor that /dev/stdin, /dev/fd/N or /proc/self/fd/N names, or -1.
+int NamedDescriptor(const std::string& path) {
+  if (path == "/dev/stdin") return 0;
+  for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (path.rfind(prefix, 0) != 0 || path.size() == prefix.size() || path.size() > prefix.size() + 6) continue;
+    const std::string number = path.substr(prefix.size());
+    if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+    return std::stoi(number);
+  }
+  return -1;
+}
+
 }  // namespace
 
 struct MediaDecoder::Parts {
@@ -207,7 +219,11 @@ void MediaDecoder::Open() {
     if (S_ISDIR(status.st_mode)) throw Error(path_ + " is a folder, not an audio file");
     regular_ = S_ISREG(status.st_mode);
     if (regular_ && status.st_size == 0) throw Error(path_ + " is empty");
-    p.fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // A descriptor named by path is taken as it is: opened again, a pipe
+    // whose writer has finished would wait for another.
+    const int named = regular_ ? -1 : NamedDescriptor(path_);
+    p.fd = named >= 0 ? fcntl(named, F_DUPFD_CLOEXEC, 3) : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (p.fd < 0 && errno == EINTR) ThrowIfInterrupted();
     if (p.fd < 0) throw Error("cannot open " + path_ + ": " + std::strerror(errno));
   }
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));

@@ -119,10 +119,11 @@ std::int64_t RenderToPath(const ModuleInfo& module, const SampleSource& audio, c
 void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::int64_t end, int width,
                     int height, const std::string& output) {
   OutputFile file(output);
+  const bool open = audio.length() == kUnknownLength;
   FrameFeeder feeder(audio, end);
   auto frame = std::make_unique<HostFrame>();
   feeder.Fill(end, frame.get());
-  if (audio.length() == kUnknownLength && end > 0 && !feeder.Reaches(end - 1)) throw AudioEndsBefore();
+  if (open && end > 0 && !feeder.Reaches(end - 1)) throw AudioEndsBefore();
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
   module.render(pixels.data(), width, height, width, frame.get());
   std::string error;

@@ -188,9 +188,11 @@ struct RunResult {
 };
 
 // Runs program with arguments, no shell; extraEnvironment entries are
-// NAME=VALUE, added to (or replacing in) this process's environment.
+// NAME=VALUE, added to (or replacing in) this process's environment; its
+// standard input is read from `input`.
 inline RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& extraEnvironment = {}) {
+                     const std::vector<std::string>& extraEnvironment = {},
+                     const std::string& input = "/dev/null") {
   char outName[] = "/tmp/kelvane-out-XXXXXX", errName[] = "/tmp/kelvane-err-XXXXXX";
   const int out = mkstemp(outName), err = mkstemp(errName);
   std::vector<std::string> environment;
@@ -209,7 +211,7 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out, 1);
   posix_spawn_file_actions_adddup2(&actions, err, 2);
   pid_t pid = -1;
