@@ -34,10 +34,11 @@ struct OptionKind {
 const std::map<std::string, std::map<std::string, OptionKind>>& Options() {
   static const std::map<std::string, std::map<std::string, OptionKind>> options = {
       {"render", {{"output", {true}}, {"start", {true}}, {"duration", {true}}, {"size", {true}},
-                  {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}}},
-      {"snapshot", {{"output", {true}}, {"at", {true}}, {"size", {true}}}},
-      {"play", {{"start", {true}}, {"size", {true}}, {"fullscreen", {false}}}},
-      {"demo", {{"size", {true}}, {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}}},
+                  {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}, {"gain", {true}}, {"auto-gain", {false}}}},
+      {"snapshot", {{"output", {true}}, {"at", {true}}, {"size", {true}}, {"gain", {true}}, {"auto-gain", {false}}}},
+      {"play", {{"start", {true}}, {"size", {true}}, {"fullscreen", {false}}, {"gain", {true}}, {"auto-gain", {false}}}},
+      {"demo", {{"size", {true}}, {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}, {"gain", {true}},
+                {"auto-gain", {false}}}},
   };
   return options;
 }
@@ -105,6 +106,10 @@ std::string Required(const std::string& command, const Parsed& parsed, const std
 template <typename Fields>
 void ReadPicture(const Parsed& parsed, Fields* request) {
   if (parsed.has("size")) ParseSize("--size", parsed.values.at("size"), &request->width, &request->height);
+  if (parsed.has("gain") && parsed.has("auto-gain"))
+    throw UsageError("", "--gain and --auto-gain cannot go together: give one");
+  if (parsed.has("gain")) request->level.gainDb = ParseGain("--gain", parsed.values.at("gain"));
+  request->level.automatic = parsed.has("auto-gain");
 }
 
 Request ParseCommand(const std::string& command, const Parsed& parsed, const std::string& module, int jobs) {
@@ -179,6 +184,15 @@ int ParseWholeNumber(const std::string& option, const std::string& text, int low
     throw UsageError("", option + " must be a whole number from " + std::to_string(low) + " to " +
                              std::to_string(high) + ", not '" + text + "'");
   return value;
+}
+
+double ParseGain(const std::string& option, const std::string& text) {
+  const bool sign = !text.empty() && (text[0] == '-' || text[0] == '+');
+  double value = 0.0;
+  if (!ParseDecimal(sign ? text.substr(1) : text, &value) || value > kMaxGainDb)
+    throw UsageError("", option + " must be decibels such as 6, -3.5 or +12, within " +
+                             std::to_string(static_cast<int>(kMaxGainDb)) + " either way, not '" + text + "'");
+  return sign && text[0] == '-' ? -value : value;
 }
 
 std::int64_t ParseTime(const std::string& option, const std::string& text) {

@@ -16,6 +16,13 @@ inline constexpr int kMaxSide = 16384;
 inline constexpr int kMinFps = 1, kMaxFps = 240;
 inline constexpr int kMaxJobs = 1024;
 
+// The picture's level: a gain in decibels, or one set from the loudness.
+struct Level {
+  double gainDb = 0.0;
+  bool automatic = false;
+};
+inline constexpr double kMaxGainDb = 60.0;
+
 struct HelpRequest {
   std::string command;  // "" for the program as a whole
 };
@@ -26,12 +33,14 @@ struct RenderRequest {
   std::optional<std::int64_t> duration;    // samples; the rest of the file if absent
   int width = 1280, height = 720, fps = 60, jobs = 1;
   bool quiet = false;
+  Level level;
 };
 
 struct SnapshotRequest {
   std::string module, input, output;
   std::int64_t at = 0;  // samples
   int width = 1280, height = 720;
+  Level level;
 };
 
 struct PlayRequest {
@@ -39,12 +48,14 @@ struct PlayRequest {
   std::int64_t start = 0;  // samples
   int width = 1280, height = 720;
   bool fullscreen = false;
+  Level level;
 };
 
 struct DemoRequest {
   std::string module, folder = "kelvane-demo";
   int width = 1280, height = 720, fps = 60, jobs = 1;
   bool quiet = false;
+  Level level;
 };
 
 using Request = std::variant<HelpRequest, RenderRequest, SnapshotRequest, PlayRequest, DemoRequest>;
@@ -72,5 +83,7 @@ void ParseSize(const std::string& option, const std::string& text, int* width, i
 int ParseWholeNumber(const std::string& option, const std::string& text, int low, int high);
 // "90", "1:30", "1:02:03.5" as samples at kSampleRate, within kMaxSeconds.
 std::int64_t ParseTime(const std::string& option, const std::string& text);
+// "6", "-3.5", "+12" decibels, within kMaxGainDb either way.
+double ParseGain(const std::string& option, const std::string& text);
 
 }  // namespace kelvane::host

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "host/demo_signal.h"
 #include "host/error.h"
 #include "host/frame_pattern.h"
+#include "host/gain.h"
 #include "host/media_decoder.h"
 #include "host/render_output.h"
 #include "host/streamed_audio.h"
@@ -35,6 +37,26 @@ void PrintWritten(std::int64_t frames, const OutputJob& job) {
   }
   std::printf("wrote %s: %lld frames of %dx%d at %d fps, %s\n", what.c_str(), static_cast<long long>(frames),
               job.width, job.height, job.fps, FormatTime(job.samples).c_str());
+}
+
+// The factor for the picture's level: the gain given, or the one that the
+// loudness of the stretch calls for, measured in a first pass over it.
+float PictureGain(const Level& level, const SampleSource& audio, const std::string& input, std::int64_t first,
+                  std::int64_t samples, bool report) {
+  if (!level.automatic) return GainFactor(level.gainDb);
+  if (audio.length() == kUnknownLength)
+    throw Error("--auto-gain measures " + SourceName(input) +
+                " before drawing it, which audio read once does not allow: give a file, or --gain DB");
+  const double loudness = MeasureLoudness(audio, first, samples);
+  const double gain = AutoGainDb(loudness);
+  if (report) {
+    if (std::isfinite(loudness))
+      std::printf("auto gain: %+.1f dB, for a loudness of %.1f LUFS\n", gain, loudness);
+    else
+      std::printf("auto gain: 0 dB, for silence\n");
+    std::fflush(stdout);
+  }
+  return GainFactor(gain);
 }
 
 }  // namespace
@@ -81,6 +103,7 @@ void RunRender(const RenderRequest& request) {
   job.firstSample = request.start;
   const std::int64_t most = open ? kMaxSamples - request.start : audio.length() - request.start;
   job.samples = std::min(most, request.duration.value_or(most));
+  job.gain = PictureGain(request.level, audio, request.input, job.firstSample, job.samples, !request.quiet);
   std::int64_t frames = 0;
   try {
     frames = RenderToPath(library->info(), audio, job);
@@ -102,7 +125,8 @@ void RunSnapshot(const SnapshotRequest& request) {
   };
   if (audio.length() != kUnknownLength && request.at > audio.length()) throw pastTheEnd();
   try {
-    SnapshotToPath(library->info(), audio, request.at, request.width, request.height, request.output);
+    const float gain = PictureGain(request.level, audio, request.input, 0, audio.length(), false);
+    SnapshotToPath(library->info(), audio, request.at, request.width, request.height, request.output, gain);
   } catch (const AudioEndsBefore&) {
     throw pastTheEnd();
   }
@@ -117,7 +141,8 @@ void RunDemo(const DemoRequest& request) {
   const DemoSource demo;
   const std::string picture = (std::filesystem::path(request.folder) / "kelvane-demo.png").string();
   const std::string video = (std::filesystem::path(request.folder) / "kelvane-demo.mp4").string();
-  SnapshotToPath(library->info(), demo, kDemoPictureAt, request.width, request.height, picture);
+  const float gain = PictureGain(request.level, demo, "the demo", 0, demo.length(), false);
+  SnapshotToPath(library->info(), demo, kDemoPictureAt, request.width, request.height, picture, gain);
   OutputJob job;
   job.output = video;
   job.width = request.width;
@@ -126,6 +151,7 @@ void RunDemo(const DemoRequest& request) {
   job.jobs = request.jobs;
   job.progress = !request.quiet;
   job.samples = demo.length();
+  job.gain = gain;
   const std::int64_t frames = RenderToPath(library->info(), demo, job);
   if (!request.quiet) {
     std::printf("wrote %s: one frame at %s\n", picture.c_str(), FormatTime(kDemoPictureAt).c_str());

@@ -71,8 +71,8 @@ void FrameFeeder::Fill(std::int64_t end, HostFrame* frame) {
   }
   frame->hostWord = 0;
   for (int i = 0; i < kFrameSamples; ++i) {
-    frame->samples[0][i] = ToSample8(window_[2 * i]);
-    frame->samples[1][i] = ToSample8(window_[2 * i + 1]);
+    frame->samples[0][i] = ToSample8(window_[2 * i] * gain_);
+    frame->samples[1][i] = ToSample8(window_[2 * i + 1] * gain_);
   }
 }
 

@@ -25,6 +25,9 @@ class FrameFeeder {
   // the last frame filled: how audio read once shows its end.
   bool Reaches(std::int64_t sample);
 
+  // The factor samples are multiplied by before their 8-bit conversion.
+  void SetGain(float factor) { gain_ = factor; }
+
  private:
   void Skip(std::int64_t count);
   // Appends up to count samples to the window; false at the end.
@@ -35,6 +38,7 @@ class FrameFeeder {
   std::vector<float> window_;     // interleaved stereo, from windowStart_
   std::int64_t windowStart_ = 0;  // the sample at window_[0]
   std::int64_t end_ = -1;         // where the stream ended, once it has
+  float gain_ = 1.0f;
   std::vector<float> block_;
 };
 

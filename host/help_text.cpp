@@ -11,6 +11,10 @@ const char kModuleLine[] =
     "                       this program)\n"
     "  -h, --help           show this text\n";
 
+const char kGainLines[] =
+    "  --gain DB            raise (or lower, with -DB) the picture's level; the sound\n"
+    "                       is not changed (default 0)\n";
+
 const char kTimeNote[] = "TIME is seconds (90, 12.5) or minutes and seconds (1:30, 1:02:03.5).\n";
 
 }  // namespace
@@ -37,6 +41,9 @@ std::string HelpText(const std::string& command) {
                "  -j, --jobs N         frames drawn at once (default: one per core); the\n"
                "                       output is the same whatever N is\n"
                "  -q, --quiet          no progress bar and no summary line\n") +
+           kGainLines +
+           "  --auto-gain          set the level from the loudness (EBU R128) of the\n"
+           "                       stretch, measured first; needs a file\n" +
            kModuleLine + "\n" + kTimeNote + formats +
            "A progress bar shows on a terminal while the work lasts. OUT appears only when\n"
            "it is complete: a render that fails or is interrupted leaves nothing there.\n"
@@ -52,6 +59,9 @@ std::string HelpText(const std::string& command) {
                "  --at TIME            the moment to draw (required)\n"
                "  -o, --output OUT     the picture to write (required)\n"
                "  --size WxH           picture size, each side 1 to 16384 (default 1280x720)\n") +
+           kGainLines +
+           "  --auto-gain          set the level from the loudness (EBU R128) of FILE,\n"
+           "                       measured first; needs a file\n" +
            kModuleLine + "\n" + kTimeNote + formats;
   if (command == "play")
     return std::string(
@@ -64,6 +74,9 @@ std::string HelpText(const std::string& command) {
                "  --start TIME         begin at TIME into FILE (default 0)\n"
                "  --size WxH           the window's size at first (default 1280x720)\n"
                "  --fullscreen         start in full screen\n") +
+           kGainLines +
+           "  --auto-gain          set the level from the loudness (EBU R128) of the last\n"
+           "                       seconds heard, following it smoothly\n" +
            kModuleLine +
            "\n"
            "Keys:\n"
@@ -90,7 +103,7 @@ std::string HelpText(const std::string& command) {
                "  --fps N              frames per second, 1 to 240 (default 60)\n"
                "  -j, --jobs N         frames drawn at once (default: one per core)\n"
                "  -q, --quiet          no progress bar and no summary line\n") +
-           kModuleLine;
+           kGainLines + "  --auto-gain          set the level from the demo's loudness (EBU R128)\n" + kModuleLine;
   return "usage: kelvane COMMAND [options]\n"
          "\n"
          "Shows music through the Kelvane visualisation module, live or as a video.\n"

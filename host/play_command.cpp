@@ -12,6 +12,7 @@
 #include "host/commands.h"
 #include "host/error.h"
 #include "host/frame_feeder.h"
+#include "host/gain.h"
 #include "host/interrupt.h"
 #include "host/media_decoder.h"
 #include "host/play_window.h"
@@ -52,6 +53,10 @@ class Player {
         feeder_(audio, request.start),
         frame_(std::make_unique<HostFrame>()),
         block_(2 * kFeedBlock) {
+    if (request.level.automatic)
+      following_ = std::make_unique<FollowingGain>();
+    else
+      feeder_.SetGain(GainFactor(request.level.gainDb));
     SeekTo(request.start);
   }
 
@@ -152,6 +157,7 @@ class Player {
         break;
       }
       output_.Queue(block_.data(), got);
+      if (following_ != nullptr) following_->Add(block_.data(), got);
       fed_ += static_cast<std::int64_t>(got);
     }
   }
@@ -162,6 +168,11 @@ class Player {
     window_.PictureSize(&width, &height);
     if (width <= 0 || height <= 0) return false;  // minimised
     pixels_.resize(static_cast<std::size_t>(width) * height);
+    if (following_ != nullptr) {
+      const double now = Now();
+      feeder_.SetGain(GainFactor(following_->Advance(lastDraw_ > 0.0 ? now - lastDraw_ : 0.0)));
+      lastDraw_ = now;
+    }
     feeder_.Fill(position, frame_.get());
     module_.render(pixels_.data(), width, height, width, frame_.get());
     window_.Show(pixels_.data(), width, height);
@@ -176,6 +187,8 @@ class Player {
   AudioOutput output_;
   PlaybackClock clock_;
   FrameFeeder feeder_;
+  std::unique_ptr<FollowingGain> following_;  // for --auto-gain
+  double lastDraw_ = 0.0;
   std::unique_ptr<HostFrame> frame_;
   std::unique_ptr<SampleStream> stream_;
   std::int64_t fed_ = 0;  // the next frame to queue

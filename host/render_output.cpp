@@ -57,6 +57,7 @@ RenderSettings SettingsOf(const OutputJob& job) {
   settings.clock = {job.firstSample, job.fps};
   settings.frames = FrameCount(job.samples, job.fps);
   settings.jobs = job.jobs;
+  settings.gain = job.gain;
   return settings;
 }
 
@@ -117,10 +118,11 @@ std::int64_t RenderToPath(const ModuleInfo& module, const SampleSource& audio, c
 }
 
 void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::int64_t end, int width,
-                    int height, const std::string& output) {
+                    int height, const std::string& output, float gain) {
   OutputFile file(output);
   const bool open = audio.length() == kUnknownLength;
   FrameFeeder feeder(audio, end);
+  feeder.SetGain(gain);
   auto frame = std::make_unique<HostFrame>();
   feeder.Fill(end, frame.get());
   if (open && end > 0 && !feeder.Reaches(end - 1)) throw AudioEndsBefore();

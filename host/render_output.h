@@ -19,6 +19,7 @@ struct OutputJob {
   // The stretch, at kSampleRate; for audio of unknown length, samples is
   // the most it may be, and the stretch ends with the audio.
   std::int64_t firstSample = 0, samples = 0;
+  float gain = 1.0f;  // on the samples drawn, not on the video's sound
 };
 
 // Thrown, before anything is written, when audio of unknown length ends
@@ -38,6 +39,6 @@ std::int64_t RenderToPath(const ModuleInfo& module, const SampleSource& audio, c
 
 // Writes the frame that ends at sample `end` as a PNG picture at output.
 void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::int64_t end, int width,
-                    int height, const std::string& output);
+                    int height, const std::string& output, float gain = 1.0f);
 
 }  // namespace kelvane::host

@@ -120,6 +120,7 @@ std::int64_t RenderFrames(const ModuleInfo& module, const SampleSource& audio, c
   used.jobs = std::min(settings.jobs, inFlight);
 
   FrameFeeder feeder(audio, settings.clock.FrameEnd(0));
+  feeder.SetGain(settings.gain);
   Workers workers(module, used, sink, slots);
   std::int64_t next = 0;  // the next frame to hand out
   std::int64_t frames = settings.frames;

@@ -20,6 +20,7 @@ struct RenderSettings {
   // with the audio.
   std::int64_t frames = 0;
   int jobs = 1;
+  float gain = 1.0f;  // on the samples drawn
 };
 
 class FrameSink {

@@ -44,12 +44,13 @@ RunResult Ffmpeg(std::vector<std::string> arguments) {
 
 // The frames of a render, read back.
 std::vector<Picture> Render(const std::string& input, const ScratchFolder& folder, const std::string& name,
-                            const std::string& stdinPath = "/dev/null") {
+                            const std::string& stdinPath = "/dev/null", const std::vector<std::string>& extra = {}) {
   fs::create_directory(folder / name);
-  const RunResult run = testing::Run(kKelvane, {"render", input, "-o", folder / (name + "/%02d.png"), "--size",
-                                       std::to_string(kWidth) + "x" + std::to_string(kHeight), "--fps",
-                                       std::to_string(kFps), "-q"},
-                            {}, stdinPath);
+  std::vector<std::string> arguments = {"render", input, "-o", folder / (name + "/%02d.png"), "--size",
+                                        std::to_string(kWidth) + "x" + std::to_string(kHeight), "--fps",
+                                        std::to_string(kFps), "-q"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  const RunResult run = testing::Run(kKelvane, arguments, {}, stdinPath);
   EXPECT_EQ(run.status, 0) << name << ": " << run.err;
   std::vector<Picture> frames;
   for (int n = 0;; ++n) {
@@ -351,6 +352,58 @@ TEST(ReadOnce, BadAndHostileInputGetsOneLine) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.name << ": " << run.err;
     EXPECT_EQ(folder.Entries(), before) << c.name << " left something behind";
   }
+}
+
+// --auto-gain sets the level from the loudness: a copy 20 dB quieter looks
+// as the loud one does, where without it the two are far apart. --gain 0 is
+// the picture without a gain, and a gain raises the columns.
+TEST(Gain, AQuietAndALoudCopyLookAlikeUnderAutoGain) {
+  ScratchFolder folder;
+  WriteAudio(folder / "loud.wav", kWav16, 44100, 2, 2 * 44100, BandLimitedMusic());
+  WriteAudio(folder / "quiet.wav", kWav16, 44100, 2, 2 * 44100, [](double t, float* left, float* right) {
+    BandLimitedMusic()(t, left, right);
+    *left *= 0.1f;
+    *right *= 0.1f;
+  });
+  const auto loud = Render(folder / "loud.wav", folder, "loud"), quiet = Render(folder / "quiet.wav", folder, "quiet");
+  const auto loudAuto = Render(folder / "loud.wav", folder, "loud-auto", "/dev/null", {"--auto-gain"});
+  const auto quietAuto = Render(folder / "quiet.wav", folder, "quiet-auto", "/dev/null", {"--auto-gain"});
+  ASSERT_EQ(quietAuto.size(), static_cast<std::size_t>(kFrames));
+  EXPECT_GT(HeightDifference(loud, quiet), 5.0) << "without auto gain, 20 dB apart show";
+  EXPECT_LT(HeightDifference(loudAuto, quietAuto), 0.5) << "with it, the two are alike";
+
+  const auto zero = Render(folder / "loud.wav", folder, "zero", "/dev/null", {"--gain", "0"});
+  for (std::size_t n = 0; n < loud.size(); ++n) ASSERT_EQ(zero[n].pixels, loud[n].pixels) << "frame " << n;
+  const auto raised = Render(folder / "quiet.wav", folder, "raised", "/dev/null", {"--gain", "+20"});
+  EXPECT_LT(HeightDifference(loud, raised), 0.5) << "+20 dB on the quiet copy is the loud one";
+
+  const RunResult told = testing::Run(kKelvane, {"snapshot", folder / "quiet.wav", "--at", "1", "--auto-gain", "-o",
+                                                 folder / "shot.png", "--size", "320x180"});
+  ASSERT_EQ(told.status, 0) << told.err;
+  EXPECT_EQ(ReadFile(folder / "shot.png"), ReadFile(folder / "quiet-auto/08.png"))
+      << "a snapshot measures the whole file, as a render of it does";
+  const RunResult said = testing::Run(kKelvane, {"render", folder / "quiet.wav", "--auto-gain", "-o",
+                                                 folder / "said-%02d.png", "--size", "32x18"});
+  EXPECT_NE(said.out.find("auto gain: +"), std::string::npos) << said.out;
+}
+
+TEST(Gain, BadLevelsGetOneLine) {
+  ScratchFolder folder;
+  WriteAudio(folder / "a.wav", kWav16, 44100, 2, 44100, BandLimitedMusic());
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"render", folder / "a.wav", "-o", folder / "o.mp4", "--gain", "loud"}, "--gain must be decibels"},
+      {{"render", folder / "a.wav", "-o", folder / "o.mp4", "--gain", "61"}, "--gain must be decibels"},
+      {{"snapshot", folder / "a.wav", "--at", "0", "-o", folder / "o.png", "--gain", "3", "--auto-gain"},
+       "cannot go together"},
+      {{"render", "-", "-o", folder / "o.mp4", "--auto-gain"}, "audio read once does not allow"},
+  };
+  for (const auto& [arguments, says] : cases) {
+    const RunResult run = testing::Run(kKelvane, arguments, {}, folder / "a.wav");
+    EXPECT_NE(run.status, 0) << says;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"a.wav"});
 }
 
 }  // namespace
