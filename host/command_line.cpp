@@ -37,6 +37,8 @@ const std::map<std::string, std::map<std::string, OptionKind>>& Options() {
                   {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}, {"gain", {true}}, {"auto-gain", {false}}}},
       {"snapshot", {{"output", {true}}, {"at", {true}}, {"size", {true}}, {"gain", {true}}, {"auto-gain", {false}}}},
       {"play", {{"start", {true}}, {"size", {true}}, {"fullscreen", {false}}, {"gain", {true}}, {"auto-gain", {false}}}},
+      {"listen", {{"device", {true}}, {"monitor", {false}}, {"list-devices", {false}}, {"size", {true}},
+                  {"fullscreen", {false}}, {"gain", {true}}, {"auto-gain", {false}}}},
       {"demo", {{"size", {true}}, {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}, {"gain", {true}},
                 {"auto-gain", {false}}}},
   };
@@ -146,6 +148,19 @@ Request ParseCommand(const std::string& command, const Parsed& parsed, const std
     request.input = OneInput(command, parsed);
     ReadPicture(parsed, &request);
     if (parsed.has("start")) request.start = ParseTime("--start", value("start"));
+    request.fullscreen = parsed.has("fullscreen");
+    return request;
+  }
+  if (command == "listen") {
+    ListenRequest request;
+    request.module = module;
+    if (!parsed.positional.empty()) throw UsageError(command, "unexpected argument '" + parsed.positional[0] + "'");
+    ReadPicture(parsed, &request);
+    if (parsed.has("device")) request.device = Required(command, parsed, "device", "--device NAME");
+    request.monitor = parsed.has("monitor");
+    if (request.monitor && !request.device.empty())
+      throw UsageError(command, "--device and --monitor cannot go together: give one");
+    request.listDevices = parsed.has("list-devices");
     request.fullscreen = parsed.has("fullscreen");
     return request;
   }

@@ -58,7 +58,17 @@ struct DemoRequest {
   Level level;
 };
 
-using Request = std::variant<HelpRequest, RenderRequest, SnapshotRequest, PlayRequest, DemoRequest>;
+struct ListenRequest {
+  std::string module;
+  std::string device;        // a capture device's name; "" for the default input
+  bool monitor = false;      // the monitor of the default output: what is playing
+  bool listDevices = false;  // print the capture devices and stop
+  int width = 1280, height = 720;
+  bool fullscreen = false;
+  Level level;
+};
+
+using Request = std::variant<HelpRequest, RenderRequest, SnapshotRequest, PlayRequest, DemoRequest, ListenRequest>;
 
 class UsageError : public Error {
  public:

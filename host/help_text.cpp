@@ -91,6 +91,28 @@ std::string HelpText(const std::string& command) {
            "The window closes by itself at the end of FILE.\n"
            "\n" +
            kTimeNote + formats;
+  if (command == "listen")
+    return std::string(
+               "usage: kelvane listen [options]\n"
+               "\n"
+               "Shows the visualisation live in a window of the sound captured from the\n"
+               "default input (a microphone), a device named with --device, or, with\n"
+               "--monitor, the monitor of the default output: what any other program is\n"
+               "playing. Each picture is drawn from the newest 512 samples captured.\n"
+               "\n"
+               "  --device NAME        capture from this device (see --list-devices)\n"
+               "  --monitor            capture what the default output is playing\n"
+               "  --list-devices       print the devices that can be captured, and stop\n"
+               "  --size WxH           the window's size at first (default 1280x720)\n"
+               "  --fullscreen         start in full screen\n") +
+           kGainLines +
+           "  --auto-gain          set the level from the loudness (EBU R128) of the last\n"
+           "                       seconds captured, following it smoothly\n" +
+           kModuleLine +
+           "\n"
+           "Keys: F, F11 full screen on and off; Escape leaves full screen, in a window\n"
+           "quits; Q quits. On quitting it prints how long the pictures took to follow\n"
+           "the sound.\n";
   if (command == "demo")
     return std::string(
                "usage: kelvane demo [FOLDER] [options]\n"
@@ -114,6 +136,8 @@ std::string HelpText(const std::string& command) {
          "  snapshot FILE --at TIME -o OUT.png\n"
          "                                 one frame of FILE as a PNG picture\n"
          "  demo [FOLDER]                  the built-in demo, as a video and a picture\n"
+         "  listen                         the sound captured live (an input, or what\n"
+         "                                 is playing), with the visualisation\n"
          "\n"
          "'kelvane COMMAND --help' tells more about each. Every command takes\n"
          "--module PATH, the module file to load (default: Kelvane_R.svp beside this\n"
