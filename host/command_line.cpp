@@ -38,6 +38,7 @@ const std::map<std::string, std::map<std::string, OptionKind>>& Options() {
       {"snapshot", {{"output", {true}}, {"at", {true}}, {"size", {true}}, {"gain", {true}}, {"auto-gain", {false}}}},
       {"play", {{"start", {true}}, {"size", {true}}, {"fullscreen", {false}}, {"gain", {true}}, {"auto-gain", {false}}}},
       {"listen", {{"device", {true}}, {"monitor", {false}}, {"list-devices", {false}}, {"size", {true}},
+                  {"output", {true}}, {"duration", {true}}, {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}},
                   {"fullscreen", {false}}, {"gain", {true}}, {"auto-gain", {false}}}},
       {"demo", {{"size", {true}}, {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}, {"gain", {true}},
                 {"auto-gain", {false}}}},
@@ -162,6 +163,18 @@ Request ParseCommand(const std::string& command, const Parsed& parsed, const std
       throw UsageError(command, "--device and --monitor cannot go together: give one");
     request.listDevices = parsed.has("list-devices");
     request.fullscreen = parsed.has("fullscreen");
+    request.jobs = jobs;
+    if (parsed.has("output")) request.output = Required(command, parsed, "output", "-o OUT");
+    if (parsed.has("duration")) {
+      request.duration = ParseTime("--duration", value("duration"));
+      if (*request.duration <= 0) throw UsageError(command, "--duration must be more than 0");
+    }
+    if (!request.output.empty() && !request.duration)
+      throw UsageError(command, "-o needs --duration TIME: how long to capture");
+    if (request.output.empty() && request.duration) throw UsageError(command, "--duration goes with -o OUT");
+    if (parsed.has("fps")) request.fps = ParseWholeNumber("--fps", value("fps"), kMinFps, kMaxFps);
+    if (parsed.has("jobs")) request.jobs = ParseWholeNumber("--jobs", value("jobs"), 1, kMaxJobs);
+    request.quiet = parsed.has("quiet");
     return request;
   }
   DemoRequest request;

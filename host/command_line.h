@@ -63,7 +63,10 @@ struct ListenRequest {
   std::string device;        // a capture device's name; "" for the default input
   bool monitor = false;      // the monitor of the default output: what is playing
   bool listDevices = false;  // print the capture devices and stop
-  int width = 1280, height = 720;
+  std::string output;        // a video or frames, as render makes them; "" for a window
+  std::optional<std::int64_t> duration;  // samples; required with output
+  int width = 1280, height = 720, fps = 60, jobs = 1;
+  bool quiet = false;
   bool fullscreen = false;
   Level level;
 };

@@ -103,6 +103,10 @@ std::string HelpText(const std::string& command) {
                "  --device NAME        capture from this device (see --list-devices)\n"
                "  --monitor            capture what the default output is playing\n"
                "  --list-devices       print the devices that can be captured, and stop\n"
+               "  -o, --output OUT     no window: write what is captured for --duration to\n"
+               "                       a video with its sound, or frames, as render does\n"
+               "  --duration TIME      how long to capture, with -o\n"
+               "  --fps N, -j N, -q    with -o, as for render\n"
                "  --size WxH           the window's size at first (default 1280x720)\n"
                "  --fullscreen         start in full screen\n") +
            kGainLines +

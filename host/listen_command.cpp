@@ -17,7 +17,9 @@
 #include "host/host_frame.h"
 #include "host/interrupt.h"
 #include "host/play_window.h"
+#include "host/render_output.h"
 #include "host/sample_source.h"
+#include "host/streamed_audio.h"
 
 namespace kelvane::host {
 namespace {
@@ -106,6 +108,102 @@ struct CaptureRing {
   }
 };
 
+// Captured sound as audio read once: each read waits until SDL has
+// captured what it asks for, and the stream ends after `frames`.
+class CaptureStream : public SampleStream {
+ public:
+  CaptureStream(SDL_AudioDeviceID device, std::string name, std::int64_t frames)
+      : device_(device), name_(std::move(name)), left_(frames) {}
+
+  std::size_t Read(float* stereo, std::size_t count) override {
+    count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), left_));
+    std::size_t done = 0;
+    while (done < count) {
+      ThrowIfInterrupted();
+      const Uint32 bytes = SDL_DequeueAudio(device_, stereo + 2 * done,
+                                            static_cast<Uint32>((count - done) * 2 * sizeof(float)));
+      done += bytes / (2 * sizeof(float));
+      if (done == count) break;
+      if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) throw Error("the capture from " + name_ + " stopped");
+      SDL_Delay(2);
+    }
+    left_ -= static_cast<std::int64_t>(done);
+    return done;
+  }
+
+ private:
+  SDL_AudioDeviceID device_;
+  std::string name_;
+  std::int64_t left_;
+};
+
+// The device to capture from, checked; "" for the default input.
+std::string ChosenDevice(const ListenRequest& request) {
+  std::string device = request.device;
+  if (request.monitor) {
+    device = DefaultMonitor();
+    if (device.empty()) throw Error("the sound system names no default output to take the monitor of");
+  }
+  if (!device.empty()) {
+    const std::vector<std::string> names = CaptureDevices();
+    if (std::find(names.begin(), names.end(), device) == names.end())
+      throw Error("no capture device is named '" + device + "' (see kelvane listen --list-devices)");
+  }
+  return device;
+}
+
+// Opens the capture as stereo floats at kSampleRate, which SDL converts
+// to; by a callback, or queued for SDL_DequeueAudio when there is none.
+SDL_AudioDeviceID OpenCapture(const std::string& device, SDL_AudioCallback callback, void* user, SDL_AudioSpec* have) {
+  SDL_AudioSpec want{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = kCaptureBlock;
+  want.callback = callback;
+  want.userdata = user;
+  const SDL_AudioDeviceID capture = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 1, &want, have, 0);
+  if (capture == 0)
+    throw Error("cannot capture from " + (device.empty() ? std::string("the default input") : "'" + device + "'") +
+                ": " + SDL_GetError());
+  return capture;
+}
+
+// listen -o: what the capture gives for --duration, rendered as render does.
+void ListenToPath(const ListenRequest& request) {
+  CheckOutputKind(request.output);
+  if (request.level.automatic)
+    throw Error("--auto-gain measures sound before drawing it, which a capture does not allow: give --gain DB");
+  const auto library = LoadModule(request.module);
+  const SdlAudio sdl(false);
+  const std::string device = ChosenDevice(request);
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID capture = OpenCapture(device, nullptr, nullptr, &have);
+  const std::string shown = device.empty() ? "the default input" : device;
+  StreamedAudio audio(std::make_unique<CaptureStream>(capture, shown, *request.duration));
+  OutputJob job;
+  job.output = request.output;
+  job.width = request.width;
+  job.height = request.height;
+  job.fps = request.fps;
+  job.jobs = request.jobs;
+  job.progress = false;
+  job.samples = *request.duration;
+  job.gain = GainFactor(request.level.gainDb);
+  SDL_PauseAudioDevice(capture, 0);
+  std::int64_t frames = 0;
+  try {
+    frames = RenderToPath(library->info(), audio, job);
+  } catch (...) {
+    SDL_CloseAudioDevice(capture);
+    throw;
+  }
+  SDL_CloseAudioDevice(capture);
+  if (!request.quiet)
+    std::printf("wrote %s: %lld frames of %dx%d at %d fps, captured from %s\n", request.output.c_str(),
+                static_cast<long long>(frames), job.width, job.height, job.fps, shown.c_str());
+}
+
 void ListDevices() {
   const SdlAudio sdl(false);
   const std::vector<std::string> names = CaptureDevices();
@@ -122,32 +220,17 @@ void RunListen(const ListenRequest& request) {
     ListDevices();
     return;
   }
+  if (!request.output.empty()) {
+    ListenToPath(request);
+    return;
+  }
   const auto library = LoadModule(request.module);
   const ModuleInfo& module = library->info();
   const SdlAudio sdl(true);
-  std::string device = request.device;
-  if (request.monitor) {
-    device = DefaultMonitor();
-    if (device.empty()) throw Error("the sound system names no default output to take the monitor of");
-  }
-  if (!device.empty()) {
-    const std::vector<std::string> names = CaptureDevices();
-    if (std::find(names.begin(), names.end(), device) == names.end())
-      throw Error("no capture device is named '" + device + "' (see kelvane listen --list-devices)");
-  }
+  const std::string device = ChosenDevice(request);
   CaptureRing ring;
-  SDL_AudioSpec want{}, have{};
-  want.freq = kSampleRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = 2;
-  want.samples = kCaptureBlock;
-  want.callback = &CaptureRing::Take;
-  want.userdata = &ring;
-  // SDL converts whatever the device gives to stereo floats at our rate.
-  const SDL_AudioDeviceID capture = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 1, &want, &have, 0);
-  if (capture == 0)
-    throw Error("cannot capture from " + (device.empty() ? std::string("the default input") : "'" + device + "'") +
-                ": " + SDL_GetError());
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID capture = OpenCapture(device, &CaptureRing::Take, &ring, &have);
   const std::unique_ptr<void, void (*)(void*)> closer(reinterpret_cast<void*>(static_cast<std::uintptr_t>(capture)),
                                                        [](void* id) {
                                                          SDL_CloseAudioDevice(static_cast<SDL_AudioDeviceID>(

@@ -124,8 +124,11 @@ class SharedStream : public SampleStream {
 
 }  // namespace
 
-StreamedAudio::StreamedAudio(const std::string& path) : shared_(std::make_shared<Shared>()) {
-  shared_->decoded = StreamFromStart(std::make_unique<MediaDecoder>(path));
+StreamedAudio::StreamedAudio(const std::string& path)
+    : StreamedAudio(StreamFromStart(std::make_unique<MediaDecoder>(path))) {}
+
+StreamedAudio::StreamedAudio(std::unique_ptr<SampleStream> source) : shared_(std::make_shared<Shared>()) {
+  shared_->decoded = std::move(source);
 }
 
 StreamedAudio::~StreamedAudio() = default;

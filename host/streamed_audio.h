@@ -18,6 +18,8 @@ class StreamedAudio : public SampleSource {
   // Opens path and decodes its start; throws Error saying why it cannot be
   // played.
   explicit StreamedAudio(const std::string& path);
+  // Shares `source`: stereo at kSampleRate, read from its start to its end.
+  explicit StreamedAudio(std::unique_ptr<SampleStream> source);
   ~StreamedAudio() override;
 
   // kUnknownLength until the end has been decoded.

@@ -57,8 +57,22 @@ TEST(CommandLine, EachCommandReadsItsOwnRequest) {
   EXPECT_EQ(std::get<DemoRequest>(Parse("demo")).folder, "kelvane-demo");
   EXPECT_EQ(std::get<DemoRequest>(Parse("demo out --fps 24")).fps, 24);
   EXPECT_EQ(std::get<DemoRequest>(Parse("--module x.svp demo")).module, "x.svp");
-  // A file whose name starts with a dash, after "--".
+  // A file whose name starts with a dash, after "--"; "-" alone is standard input.
   EXPECT_EQ(std::get<PlayRequest>(Parse("play -- -odd.wav")).input, "-odd.wav");
+  EXPECT_EQ(std::get<RenderRequest>(Parse("render - -o x.mp4")).input, "-");
+  // The level, on every command.
+  EXPECT_EQ(std::get<RenderRequest>(Parse("render a.wav -o x.mp4")).level.gainDb, 0.0);
+  EXPECT_EQ(std::get<RenderRequest>(Parse("render a.wav -o x.mp4 --gain -6.5")).level.gainDb, -6.5);
+  EXPECT_EQ(std::get<SnapshotRequest>(Parse("snapshot a.wav --at 1 -o a.png --gain +12")).level.gainDb, 12.0);
+  EXPECT_TRUE(std::get<PlayRequest>(Parse("play a.wav --auto-gain")).level.automatic);
+  EXPECT_TRUE(std::get<DemoRequest>(Parse("demo --auto-gain")).level.automatic);
+  const auto listen = std::get<ListenRequest>(Parse("listen --monitor -o live.mp4 --duration 30 --gain 3"));
+  EXPECT_TRUE(listen.monitor);
+  EXPECT_EQ(listen.output, "live.mp4");
+  EXPECT_EQ(listen.duration, 30 * 44100);
+  EXPECT_EQ(listen.level.gainDb, 3.0);
+  EXPECT_EQ(std::get<ListenRequest>(Parse("listen --device Mic")).device, "Mic");
+  EXPECT_TRUE(std::get<ListenRequest>(Parse("listen --list-devices")).listDevices);
 }
 
 TEST(CommandLine, HelpIsFoundWhereverItIsAsked) {
@@ -66,7 +80,7 @@ TEST(CommandLine, HelpIsFoundWhereverItIsAsked) {
   EXPECT_EQ(std::get<HelpRequest>(Parse("render --help")).command, "render");
   EXPECT_EQ(std::get<HelpRequest>(Parse("play song.wav -h")).command, "play");
   EXPECT_EQ(std::get<HelpRequest>(Parse("help snapshot")).command, "snapshot");
-  for (const char* command : {"", "render", "snapshot", "play", "demo"})
+  for (const char* command : {"", "render", "snapshot", "play", "demo", "listen"})
     EXPECT_NE(HelpText(command).find(std::string("usage: kelvane ") + (*command ? command : "COMMAND")),
               std::string::npos)
         << command;
@@ -111,6 +125,15 @@ TEST(CommandLine, RefusesWhatItCannotUseSayingWhy) {
       {"snapshot a.wav -o a.png", "missing --at"},
       {"play a.wav --fps 30", "unknown option '--fps'"},
       {"demo a b", "unexpected argument 'b'"},
+      {"render a.wav -o x.mp4 --gain", "needs a value"},
+      {"render a.wav -o x.mp4 --gain 3dB", "--gain must be decibels"},
+      {"render a.wav -o x.mp4 --gain --6", "--gain must be decibels"},
+      {"play a.wav --gain 60.5", "within 60 either way"},
+      {"play a.wav --gain 1 --auto-gain", "cannot go together"},
+      {"listen a.wav", "unexpected argument 'a.wav'"},
+      {"listen --device Mic --monitor", "cannot go together"},
+      {"listen -o x.mp4", "-o needs --duration"},
+      {"listen --duration 5", "--duration goes with -o"},
   };
   for (const Case& c : cases) {
     try {

@@ -156,6 +156,22 @@ TEST(Listen, ShowsAToneThatAnotherProgramPlays) {
   EXPECT_NE(said.find("pictures followed the sound by"), std::string::npos) << said;
   RecordProperty("latency", said);
   std::printf("%s", said.c_str());
+
+  // -o writes what it would show for --duration: frames with the tone's
+  // column, or a video with the captured sound in it.
+  const RunResult frames = testing::Run(kKelvane, {"listen", "--monitor", "-o", folder / "cap-%02d.png", "--duration",
+                                                   "1", "--size", "640x360", "--fps", "10", "-q"},
+                                        environment);
+  ASSERT_EQ(frames.status, 0) << frames.err;
+  EXPECT_FALSE(fs::exists(folder / "cap-10.png"));
+  EXPECT_EQ(TallestColumn(ReadPng(folder / "cap-09.png"), true), expected);
+  const RunResult video = testing::Run(kKelvane, {"listen", "--monitor", "-o", folder / "cap.mkv", "--duration", "1",
+                                                  "--size", "64x36", "-q"},
+                                       environment);
+  ASSERT_EQ(video.status, 0) << video.err;
+  const RunResult probe = testing::Run("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of",
+                                                            "csv=p=0", folder / "cap.mkv"});
+  EXPECT_EQ(probe.out, "video\naudio\n");
   for (pid_t pid : {player, x, server}) Stop(pid);
 }
 
