@@ -104,6 +104,7 @@ struct MediaDecoder::Parts {
   bool flushing = false, ended = false;
   std::int64_t lastPts = AV_NOPTS_VALUE;
   std::int64_t firstPacketAt = -1;  // the byte where the audio begins
+  bool refused = false;             // the input asked to open something else
   std::string log;
 
   ~Parts() {
@@ -149,7 +150,8 @@ struct MediaDecoder::Parts {
 
   // Playlists and references must not make the decoder open other files or
   // addresses: everything read comes through our one descriptor.
-  static int RefuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+  static int RefuseOpen(AVFormatContext* format, AVIOContext**, const char*, int, AVDictionary**) {
+    static_cast<Parts*>(format->opaque)->refused = true;
     return AVERROR(EPERM);
   }
 
@@ -240,6 +242,7 @@ void MediaDecoder::Open() {
   p.format->pb = p.io;
   p.format->flags |= AVFMT_FLAG_CUSTOM_IO;
   p.format->io_open = &Parts::RefuseOpen;
+  p.format->opaque = &p;
   p.format->interrupt_callback = {&Parts::Interrupt, nullptr};
   p.format->error_recognition = AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_BUFFER;
 
@@ -257,15 +260,23 @@ void MediaDecoder::Open() {
     throw Error(name_ + " is not in a supported audio format");
   }
   p.log.clear();
+  for (const char* list : {"hls", "concat", "dash", "image2"})
+    if (std::strcmp(kind->name, list) == 0)
+      throw Error(name_ + " is a list (" + kind->name + ") that names other files to read, which are not opened: " +
+                  "give the audio itself");
   result = avformat_open_input(&p.format, nullptr, kind, nullptr);
   if (result < 0) {
     ThrowIfInterrupted();
+    if (p.refused)
+      throw Error(name_ + " names other files or addresses to read (a playlist?), which are not opened: give the audio itself");
     // Only a format told by its contents, not by a guess, is damaged.
     if (score <= AVPROBE_SCORE_EXTENSION) throw Error(name_ + " is not in a supported audio format");
     Damaged(std::string(kind->name) + ": " + (p.log.empty() ? ErrorText(result) : p.log));
   }
   result = avformat_find_stream_info(p.format, nullptr);
   ThrowIfInterrupted();
+  if (p.refused)
+    throw Error(name_ + " names other files or addresses to read (a playlist?), which are not opened: give the audio itself");
   if (result < 0) Damaged(ErrorText(result));
   p.log.clear();  // probing reads ahead and may stumble where decoding will not
 

@@ -332,7 +332,7 @@ TEST(ReadOnce, BadAndHostileInputGetsOneLine) {
       {"claims 255 channels", {"render", "@/channels.wav", "-o", "@/out.mp4"}, "", "channels.wav claims 255 channels"},
       {"claims 255 channels on a pipe", {"render", "-", "-o", "@/out.mp4"}, "channels.wav", "claims 255 channels"},
       {"video without sound", {"render", "@/silent.mp4", "-o", "@/out.mp4"}, "", "silent.mp4 has no audio stream"},
-      {"playlist of other files", {"render", "@/list.m3u8", "-o", "@/out.mp4"}, "", "list.m3u8"},
+      {"playlist of other files", {"render", "@/list.m3u8", "-o", "@/out.mp4"}, "", "list.m3u8 is a list (hls) that names other files"},
       {"noise on a pipe", {"render", "-", "-o", "@/out.mp4"}, "noise.bin", "standard input is not in a supported"},
       {"empty pipe", {"render", "-", "-o", "@/out.mp4"}, "empty", "standard input is empty"},
       {"start past the end of a pipe", {"render", "-", "--start", "5", "-o", "@/out.mp4", "--size", "32x18"},
