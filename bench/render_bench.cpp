@@ -2,6 +2,7 @@
 // order, then dropped), at 1280x720 and 1920x1080, on one job and on all
 // cores; and the memory a long file's stream takes, which must stay flat.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "host/frame_feeder.h"
 #include "host/module_library.h"
 #include "host/render_pipeline.h"
+#include "host/streamed_audio.h"
 
 namespace kelvane::host {
 namespace {
@@ -115,6 +117,47 @@ void BM_StreamHalfAnHour(benchmark::State& state) {
                                (1 << 20);
 }
 BENCHMARK(BM_StreamHalfAnHour)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same half hour read once through a FIFO, as from a pipe, by two
+// streams as a video render has them: the frames, and a track kept about a
+// second behind. What is held between them stays a second, not the file.
+void BM_StreamHalfAnHourReadOnce(benchmark::State& state) {
+  const std::string file = MakeFile("kelvane-bench-30min.wav", 22050, 1, 1800.0);
+  const std::string fifo = (std::filesystem::temp_directory_path() / "kelvane-bench-fifo").string();
+  auto frame = std::make_unique<HostFrame>();
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::int64_t before = ResidentKiB("VmRSS:");
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    std::filesystem::remove(fifo);
+    mkfifo(fifo.c_str(), 0600);
+    std::thread writer([&] {
+      std::ifstream in(file, std::ios::binary);
+      std::ofstream out(fifo, std::ios::binary);
+      out << in.rdbuf();
+    });
+    {
+      const StreamedAudio audio(fifo);
+      FrameFeeder feeder(audio, 0);
+      const auto track = audio.Open(0);
+      std::vector<float> block(2 * 4096);
+      std::int64_t trackAt = 0;
+      const FrameClock clock{0, 30};
+      for (std::int64_t n = 0;; ++n) {
+        feeder.Fill(clock.FrameEnd(n), frame.get());
+        if (!feeder.Reaches(clock.FrameEnd(n))) break;
+        while (trackAt + kSampleRate < clock.FrameEnd(n)) trackAt += static_cast<std::int64_t>(track->Read(block.data(), 4096));
+        frames = n + 1;
+      }
+      benchmark::DoNotOptimize(frame->samples[0][0]);
+    }
+    writer.join();
+  }
+  std::filesystem::remove(fifo);
+  state.counters["peak_growth_KiB"] = static_cast<double>(ResidentKiB("VmHWM:") - before);
+  state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(BM_StreamHalfAnHourReadOnce)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace kelvane::host
