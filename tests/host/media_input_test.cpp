@@ -151,6 +151,13 @@ TEST_P(SameMusicEverywhere, RendersTheFramesOfTheWav) {
     EXPECT_LE(difference, e.tolerance) << "mean height difference, % of the half height";
     RecordProperty("height_difference_percent", std::to_string(difference));
   }
+  // A stretch from a second in seeks in the file: its frames are the whole
+  // render's from there, word for word, whatever the codec.
+  const std::vector<Picture> later =
+      Render(folder / e.file, folder, std::string("later-") + e.name, "/dev/null", {"--start", "1"});
+  ASSERT_EQ(later.size() + kFps, frames.size());
+  for (std::size_t n = 0; n < later.size(); ++n)
+    ASSERT_EQ(later[n].pixels, frames[n + kFps].pixels) << "frame " << n << " from a second in";
 }
 
 const std::vector<std::string> kVideo = {"-f", "lavfi", "-i", "testsrc=size=64x36:rate=10:duration=3", "-map", "1:v",
