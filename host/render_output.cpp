@@ -45,9 +45,9 @@ class PngSequenceSink : public FrameSink {
   int width_, height_;
 };
 
-// A bar needs a total, which audio of unknown length does not have.
-bool ShowsProgress(const SampleSource& audio, const OutputJob& job) {
-  return job.progress && audio.length() != kUnknownLength;
+// Audio of unknown length has no total to show.
+std::int64_t ProgressTotal(const SampleSource& audio, std::int64_t frames) {
+  return audio.length() == kUnknownLength ? 0 : frames;
 }
 
 RenderSettings SettingsOf(const OutputJob& job) {
@@ -71,7 +71,7 @@ std::int64_t RenderVideo(const ModuleInfo& module, const SampleSource& audio, co
     VideoWriter writer({ffmpeg, file.temporary(), kind, job.width, job.height, job.fps}, audio,
                        job.firstSample, job.samples);
     VideoSink sink(writer);
-    ProgressBar bar(settings.frames, ShowsProgress(audio, job), UserMessages());
+    ProgressBar bar(ProgressTotal(audio, settings.frames), job.progress, UserMessages());
     frames = RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
     if (frames == 0) throw AudioEndsBefore();
     writer.Finish();
@@ -88,7 +88,7 @@ std::int64_t RenderSequence(const ModuleInfo& module, const SampleSource& audio,
   PngSequenceSink sink(pattern, folder, job.width, job.height);
   std::int64_t frames = 0;
   {
-    ProgressBar bar(settings.frames, ShowsProgress(audio, job), UserMessages());
+    ProgressBar bar(ProgressTotal(audio, settings.frames), job.progress, UserMessages());
     frames = RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
   }
   if (frames == 0) throw AudioEndsBefore();
