@@ -251,6 +251,12 @@ TEST(ReadOnce, StandardInputAndAFifoGiveWhatTheFileGives) {
         ASSERT_EQ(frames[n].pixels, expected[n].pixels) << name << " frame " << n;
     }
   }
+  // One job or many, the frames from a pipe are the same.
+  const std::vector<Picture> oneJob = Render("-", folder, "one-job", folder / "music.flac", {"--jobs", "1"});
+  const std::vector<Picture> manyJobs = Render("-", folder, "many-jobs", folder / "music.flac", {"--jobs", "7"});
+  ASSERT_EQ(oneJob.size(), static_cast<std::size_t>(kFrames));
+  ASSERT_EQ(manyJobs.size(), oneJob.size());
+  for (std::size_t n = 0; n < oneJob.size(); ++n) ASSERT_EQ(oneJob[n].pixels, manyJobs[n].pixels) << "frame " << n;
   // --start on a pipe reads and drops; a video from a pipe has its sound.
   const RunResult cut = testing::Run(kKelvane, {"render", "-", "--start", "1", "-o", folder / "cut-%02d.png", "--size",
                                        std::to_string(kWidth) + "x" + std::to_string(kHeight), "--fps",
