@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "host_test_support.h"
@@ -277,6 +278,38 @@ TEST(ReadOnce, StandardInputAndAFifoGiveWhatTheFileGives) {
           folder / "music.flac");
   ASSERT_EQ(snapshot.status, 0) << snapshot.err;
   EXPECT_EQ(ReadFile(folder / "shot.png"), ReadFile(folder / "file-music.flac/12.png"));
+}
+
+// play from a FIFO: the sound goes out as the file has it, and the window
+// closes at the end, which only reading shows.
+TEST(ReadOnce, PlaysAFifoToItsEnd) {
+  signal(SIGPIPE, SIG_IGN);
+  ScratchFolder folder;
+  WriteAudio(folder / "tune.wav", kWav16, 44100, 2, 44100, BandLimitedMusic());
+  const std::string fifo = folder / "fifo", played = folder / "played.raw";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> stop = false;
+  std::thread feeder = FeedFifo(fifo, folder / "tune.wav", stop);
+  const RunResult run = testing::Run(kKelvane, {"play", fifo, "--size", "160x90"},
+                                     {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played});
+  stop = true;
+  feeder.join();
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string raw = ReadFile(played), wav = ReadFile(folder / "tune.wav");
+  std::vector<float> heard(raw.size() / sizeof(float));
+  std::memcpy(heard.data(), raw.data(), heard.size() * sizeof(float));
+  std::vector<float> expected;
+  for (std::size_t at = 44; at + 1 < wav.size(); at += 2) {
+    const auto word = static_cast<std::int16_t>(static_cast<unsigned char>(wav[at]) |
+                                                (static_cast<unsigned char>(wav[at + 1]) << 8));
+    expected.push_back(static_cast<float>(word) / 32768.0f);
+  }
+  const auto firstHeard = std::find_if(heard.begin(), heard.end(), [](float v) { return v != 0.0f; });
+  const auto firstExpected = std::find_if(expected.begin(), expected.end(), [](float v) { return v != 0.0f; });
+  ASSERT_NE(firstHeard, heard.end()) << "nothing was played";
+  const auto count = expected.end() - firstExpected;
+  ASSERT_GE(heard.end() - firstHeard, count) << "the whole tune is played";
+  EXPECT_TRUE(std::equal(firstExpected, expected.end(), firstHeard)) << "as the file has it";
 }
 
 void Patch(const std::string& path, std::size_t at, std::uint64_t value, int bytes) {
