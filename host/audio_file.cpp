@@ -26,9 +26,9 @@ std::int64_t LengthAtSampleRate(std::int64_t frames, std::int64_t rate) {
 
 class AudioFileStream : public SampleStream {
  public:
-  AudioFileStream(const std::string& path, std::int64_t fileFrames, std::int64_t length,
+  AudioFileStream(const std::string& path, std::int64_t fileFrames, bool exact, std::int64_t length,
                   std::int64_t first)
-      : reader_(std::make_unique<MediaDecoder>(path, fileFrames)), length_(length), position_(first) {
+      : reader_(std::make_unique<MediaDecoder>(path, fileFrames, exact)), length_(length), position_(first) {
     const std::int64_t rate = reader_->rate();
     if (rate == kSampleRate) {
       reader_->Seek(std::max<std::int64_t>(first, 0));
@@ -141,10 +141,12 @@ class AudioFileStream : public SampleStream {
 
 }  // namespace
 
-AudioFile::AudioFile(std::string path) : path_(std::move(path)) {
-  const MediaDecoder reader(path_);
+AudioFile::AudioFile(std::string path, bool estimatedLength) : path_(std::move(path)) {
+  const MediaDecoder reader(path_, -1, false,
+                            estimatedLength ? MediaDecoder::Length::kEstimated : MediaDecoder::Length::kCounted);
   rate_ = reader.rate();
   fileFrames_ = reader.frames();
+  exact_ = reader.exactLength();
   if (static_cast<double>(fileFrames_) / rate_ > kMaxSeconds)
     throw Error(path_ + " is too long: more than 1000 hours");
   length_ = LengthAtSampleRate(fileFrames_, rate_);
@@ -155,7 +157,7 @@ AudioFile::AudioFile(std::string path) : path_(std::move(path)) {
 }
 
 std::unique_ptr<SampleStream> AudioFile::Open(std::int64_t first) const {
-  return std::make_unique<AudioFileStream>(path_, fileFrames_, length_, first);
+  return std::make_unique<AudioFileStream>(path_, fileFrames_, exact_, length_, first);
 }
 
 std::unique_ptr<SampleStream> StreamFromStart(std::unique_ptr<MediaDecoder> decoder) {

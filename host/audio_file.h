@@ -13,8 +13,10 @@ namespace kelvane::host {
 
 class AudioFile : public SampleSource {
  public:
-  // Checks that path can be played; throws Error saying why not.
-  explicit AudioFile(std::string path);
+  // Checks that path can be played; throws Error saying why not. An
+  // estimated length, where the file has no exact count, spares decoding it
+  // all first.
+  explicit AudioFile(std::string path, bool estimatedLength = false);
 
   std::int64_t length() const override { return length_; }
   std::unique_ptr<SampleStream> Open(std::int64_t first) const override;
@@ -26,6 +28,7 @@ class AudioFile : public SampleSource {
   std::string path_;
   int rate_ = 0;
   std::int64_t fileFrames_ = 0;
+  bool exact_ = false;  // the length is the header's count
   std::int64_t length_ = 0;
 };
 

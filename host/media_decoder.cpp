@@ -165,13 +165,14 @@ bool IsRegularFile(const std::string& path) {
 
 std::string SourceName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
-MediaDecoder::MediaDecoder(const std::string& path, std::int64_t knownFrames)
+MediaDecoder::MediaDecoder(const std::string& path, std::int64_t knownFrames, bool knownExact, Length length)
     : path_(path), name_(SourceName(path)) {
   InstallLogOnce();
   Open();
   if (!regular_) return;
   if (knownFrames >= 0) {
     frames_ = knownFrames;
+    exactLength_ = knownExact;
     return;
   }
   const AVStream* stream = parts_->format->streams[parts_->stream];
@@ -199,6 +200,11 @@ MediaDecoder::MediaDecoder(const std::string& path, std::int64_t knownFrames)
         exactLength_ = false;
       }
     }
+  } else if (length == Length::kEstimated && (headerLength || parts_->format->duration > 0)) {
+    // Where the estimate is off, the audio ends early (and that is its end)
+    // or is cut at the estimate.
+    frames_ = headerLength ? av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate_})
+                           : av_rescale_q(parts_->format->duration, AV_TIME_BASE_Q, AVRational{1, rate_});
   } else {
     // A lossy codec's or an estimated length is only what decoding gives.
     frames_ = CountFrames();

@@ -25,10 +25,16 @@ std::string SourceName(const std::string& path);
 
 class MediaDecoder {
  public:
+  // How a regular file's length is found where its header has no exact
+  // count: by decoding it once, or from the container's estimate, which
+  // spares a long wait where a length near the truth will do.
+  enum class Length { kCounted, kEstimated };
+
   // Opens path and decodes its first block; throws Error saying why it
-  // cannot be played. knownFrames (from an earlier decoder of the same
-  // file) spares counting a file whose header gives no exact length.
-  explicit MediaDecoder(const std::string& path, std::int64_t knownFrames = -1);
+  // cannot be played. knownFrames and knownExact (from an earlier decoder
+  // of the same file) spare finding the length again.
+  explicit MediaDecoder(const std::string& path, std::int64_t knownFrames = -1, bool knownExact = false,
+                        Length length = Length::kCounted);
   ~MediaDecoder();
   MediaDecoder(const MediaDecoder&) = delete;
   MediaDecoder& operator=(const MediaDecoder&) = delete;
@@ -38,6 +44,8 @@ class MediaDecoder {
   // Frames at rate(); -1 for a source read once, whose length shows only
   // at its end.
   std::int64_t frames() const { return frames_; }
+  // Whether an end before frames() is damage: the length is the header's.
+  bool exactLength() const { return exactLength_; }
 
   // Moves to frame `frame` (0 <= frame <= frames()) of a regular file.
   void Seek(std::int64_t frame);

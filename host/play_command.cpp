@@ -201,7 +201,8 @@ class Player {
 
 void RunPlay(const PlayRequest& request) {
   const auto library = LoadModule(request.module);
-  const auto source = OpenAudio(request.input);
+  // A long lossy file starts at once: its length need not be exact to play.
+  const auto source = OpenAudio(request.input, true);
   const SampleSource& audio = *source;
   if (audio.length() != kUnknownLength && request.start >= audio.length())
     throw Error("--start " + FormatTime(request.start) + " is past the end of " + request.input + ", which lasts " +

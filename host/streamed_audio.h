@@ -36,6 +36,7 @@ class StreamedAudio : public SampleSource {
 
 // An audio file or, for "-" and anything that is not a regular file, audio
 // read once. Throws Error saying why path cannot be played.
-std::unique_ptr<SampleSource> OpenAudio(const std::string& path);
+// estimatedLength: see AudioFile.
+std::unique_ptr<SampleSource> OpenAudio(const std::string& path, bool estimatedLength = false);
 
 }  // namespace kelvane::host
