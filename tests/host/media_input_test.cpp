@@ -234,7 +234,7 @@ TEST(ReadOnce, StandardInputAndAFifoGiveWhatTheFileGives) {
     const std::vector<Picture> expected = Render(folder / file, folder, std::string("file-") + file);
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(kFrames)) << file;
     const std::string fifo = folder / "fifo";
-    for (const std::string& how : {"-", "/dev/stdin", "fifo"}) {
+    for (const std::string how : {"-", "/dev/stdin", "fifo"}) {
       ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
       std::atomic<bool> stop = false;
       std::thread feeder = FeedFifo(fifo, folder / file, stop);
