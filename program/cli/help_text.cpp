@@ -1,7 +1,6 @@
 // The --help text of the program and of each command.
 #include <string>
 
-#include "audio/audio_reader.h"
 #include "cli/command_line.h"
 
 namespace kelvane::program {
@@ -12,12 +11,19 @@ const char kModuleLine[] =
     "                       this program)\n"
     "  -h, --help           show this text\n";
 
+const char kGainLines[] =
+    "  --gain DB            raise (or lower, with -DB) the picture's level; the sound\n"
+    "                       is not changed (default 0)\n";
+
 const char kTimeNote[] = "TIME is seconds (90, 12.5) or minutes and seconds (1:30, 1:02:03.5).\n";
 
 }  // namespace
 
 std::string HelpText(const std::string& command) {
-  const std::string formats = "Audio files: " + SupportedFormats() + ", at any sample rate.\n";
+  const std::string formats =
+      "FILE: any audio file or video with sound that FFmpeg reads (WAV, FLAC, MP3,\n"
+      "AAC, ALAC, Opus, Vorbis, WavPack, ...) at any sample rate; - for standard\n"
+      "input, or a pipe or FIFO, which is read once, as it comes.\n";
   if (command == "render")
     return std::string(
                "usage: kelvane render FILE -o OUT [options]\n"
@@ -35,6 +41,9 @@ std::string HelpText(const std::string& command) {
                "  -j, --jobs N         frames drawn at once (default: one per core); the\n"
                "                       output is the same whatever N is\n"
                "  -q, --quiet          no progress bar and no summary line\n") +
+           kGainLines +
+           "  --auto-gain          set the level from the loudness (EBU R128) of the\n"
+           "                       stretch, measured first; needs a file\n" +
            kModuleLine + "\n" + kTimeNote + formats +
            "A progress bar shows on a terminal while the work lasts. OUT appears only when\n"
            "it is complete: a render that fails or is interrupted leaves nothing there.\n"
@@ -50,6 +59,9 @@ std::string HelpText(const std::string& command) {
                "  --at TIME            the moment to draw (required)\n"
                "  -o, --output OUT     the picture to write (required)\n"
                "  --size WxH           picture size, each side 1 to 16384 (default 1280x720)\n") +
+           kGainLines +
+           "  --auto-gain          set the level from the loudness (EBU R128) of FILE,\n"
+           "                       measured first; needs a file\n" +
            kModuleLine + "\n" + kTimeNote + formats;
   if (command == "play")
     return std::string(
@@ -62,6 +74,9 @@ std::string HelpText(const std::string& command) {
                "  --start TIME         begin at TIME into FILE (default 0)\n"
                "  --size WxH           the window's size at first (default 1280x720)\n"
                "  --fullscreen         start in full screen\n") +
+           kGainLines +
+           "  --auto-gain          set the level from the loudness (EBU R128) of the last\n"
+           "                       seconds heard, following it smoothly\n" +
            kModuleLine +
            "\n"
            "Keys:\n"
@@ -76,6 +91,32 @@ std::string HelpText(const std::string& command) {
            "The window closes by itself at the end of FILE.\n"
            "\n" +
            kTimeNote + formats;
+  if (command == "listen")
+    return std::string(
+               "usage: kelvane listen [options]\n"
+               "\n"
+               "Shows the visualisation live in a window of the sound captured from the\n"
+               "default input (a microphone), a device named with --device, or, with\n"
+               "--monitor, the monitor of the default output: what any other program is\n"
+               "playing. Each picture is drawn from the newest 512 samples captured.\n"
+               "\n"
+               "  --device NAME        capture from this device (see --list-devices)\n"
+               "  --monitor            capture what the default output is playing\n"
+               "  --list-devices       print the devices that can be captured, and stop\n"
+               "  -o, --output OUT     no window: write what is captured for --duration to\n"
+               "                       a video with its sound, or frames, as render does\n"
+               "  --duration TIME      how long to capture, with -o\n"
+               "  --fps N, -j N, -q    with -o, as for render\n"
+               "  --size WxH           the window's size at first (default 1280x720)\n"
+               "  --fullscreen         start in full screen\n") +
+           kGainLines +
+           "  --auto-gain          set the level from the loudness (EBU R128) of the last\n"
+           "                       seconds captured, following it smoothly\n" +
+           kModuleLine +
+           "\n"
+           "Keys: F, F11 full screen on and off; Escape leaves full screen, in a window\n"
+           "quits; Q quits. On quitting it prints how long the pictures took to follow\n"
+           "the sound.\n";
   if (command == "demo")
     return std::string(
                "usage: kelvane demo [FOLDER] [options]\n"
@@ -88,7 +129,7 @@ std::string HelpText(const std::string& command) {
                "  --fps N              frames per second, 1 to 240 (default 60)\n"
                "  -j, --jobs N         frames drawn at once (default: one per core)\n"
                "  -q, --quiet          no progress bar and no summary line\n") +
-           kModuleLine;
+           kGainLines + "  --auto-gain          set the level from the demo's loudness (EBU R128)\n" + kModuleLine;
   return "usage: kelvane COMMAND [options]\n"
          "\n"
          "Shows music through the Kelvane visualisation module, live or as a video.\n"
@@ -99,6 +140,8 @@ std::string HelpText(const std::string& command) {
          "  snapshot FILE --at TIME -o OUT.png\n"
          "                                 one frame of FILE as a PNG picture\n"
          "  demo [FOLDER]                  the built-in demo, as a video and a picture\n"
+         "  listen                         the sound captured live (an input, or what\n"
+         "                                 is playing), with the visualisation\n"
          "\n"
          "'kelvane COMMAND --help' tells more about each. Every command takes\n"
          "--module PATH, the module file to load (default: Kelvane_R.svp beside this\n"

@@ -46,16 +46,22 @@ class PngSequenceSink : public FrameSink {
   int width_, height_;
 };
 
+// Audio of unknown length has no total to show.
+std::int64_t ProgressTotal(const SampleSource& audio, std::int64_t frames) {
+  return audio.length() == kUnknownLength ? 0 : frames;
+}
+
 std::int64_t RenderVideo(const ModuleInfo& module, const SampleSource& audio, const RenderSettings& settings,
                          const VideoOutput& video) {
   const std::string ffmpeg = RequireFfmpeg();
   OutputFile file(video.path);
-  const std::int64_t frames = FramesOf(settings);
+  std::int64_t frames = 0;
   {
     VideoWriter writer(ffmpeg, file.temporary(), settings, audio);
     VideoSink sink(writer);
-    ProgressBar bar(frames, !settings.quiet, UserMessages());
-    RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
+    ProgressBar bar(ProgressTotal(audio, FramesOf(settings)), !settings.quiet, UserMessages());
+    frames = RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
+    if (frames == 0) throw AudioEndsBefore();
     writer.Finish();
   }
   file.Commit();
@@ -66,12 +72,13 @@ std::int64_t RenderSequence(const ModuleInfo& module, const SampleSource& audio,
                             const FramePattern& pattern) {
   CheckOutputPath(pattern.Path(0));
   const OutputFolder folder(pattern.folder);
-  const std::int64_t frames = FramesOf(settings);
   PngSequenceSink sink(pattern, folder, settings.width, settings.height);
+  std::int64_t frames = 0;
   {
-    ProgressBar bar(frames, !settings.quiet, UserMessages());
-    RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
+    ProgressBar bar(ProgressTotal(audio, FramesOf(settings)), !settings.quiet, UserMessages());
+    frames = RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
   }
+  if (frames == 0) throw AudioEndsBefore();
   for (std::int64_t n = 0; n < frames; ++n) folder.Move(pattern.Name(n), pattern.Path(n));
   return frames;
 }
@@ -89,11 +96,14 @@ std::int64_t RenderToOutput(const ModuleInfo& module, const SampleSource& audio,
 }
 
 void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::int64_t end, int width,
-                    int height, const std::string& output) {
+                    int height, const std::string& output, float gain) {
   OutputFile file(output);
+  const bool open = audio.length() == kUnknownLength;
   FrameFeeder feeder(audio, end);
+  feeder.SetGain(gain);
   auto hostFrame = std::make_unique<HostFrame>();
   feeder.Fill(end, hostFrame.get());
+  if (open && end > 0 && !feeder.Reaches(end - 1)) throw AudioEndsBefore();
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
   module.render(pixels.data(), width, height, width, hostFrame.get());
   std::string error;

@@ -13,12 +13,16 @@ namespace kelvane::program {
 struct RenderSettings {
   OutputTarget output;
   int width = 1280, height = 720, fps = 60, jobs = 1;
-  bool quiet = false;                         // no progress bar, no summary
-  std::int64_t firstSample = 0, samples = 0;  // the stretch of audio, at kSampleRate
+  bool quiet = false;  // no progress bar, no summary
+  // The stretch of audio, at kSampleRate; for audio of unknown length,
+  // samples is the most it may be, and the stretch ends with the audio.
+  std::int64_t firstSample = 0, samples = 0;
+  float gain = 1.0f;  // on the samples drawn, not on the video's sound
 };
 
 inline FrameClock ClockOf(const RenderSettings& settings) { return {settings.firstSample, settings.fps}; }
-// Frames of the video: every frame whose time lies inside the stretch.
+// Frames of the video: every frame whose time lies inside the stretch (for
+// audio of unknown length, the most there may be).
 inline std::int64_t FramesOf(const RenderSettings& settings) { return FrameCount(settings.samples, settings.fps); }
 
 }  // namespace kelvane::program

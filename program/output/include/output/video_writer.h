@@ -23,8 +23,10 @@ std::string RequireFfmpeg();
 class VideoWriter {
  public:
   // Starts the ffmpeg at `ffmpeg` making the video of settings.output (a
-  // VideoOutput) at `path`, and the audio thread on the settings' stretch of
-  // audio. Throws Error.
+  // VideoOutput) at `path`, and opens the audio track on the settings'
+  // stretch of audio, or less where the audio ends first. The track's thread
+  // starts with the first frame, so that audio read once is opened for the
+  // frames before the track reads any of it. Throws Error.
   VideoWriter(const std::string& ffmpeg, const std::string& path, const RenderSettings& settings,
               const SampleSource& audio);
   ~VideoWriter();  // a writer not finished is abandoned: ffmpeg is stopped
@@ -37,7 +39,8 @@ class VideoWriter {
   void Finish();
 
  private:
-  void FeedAudio(int fd, const SampleSource& audio, std::int64_t firstSample, std::int64_t samples);
+  void StartAudio();
+  void FeedAudio(int fd, SampleStream& stream, std::int64_t samples);
   [[noreturn]] void Failed(const std::string& what);
   std::string LastLogLine() const;
   void Abandon();
@@ -46,6 +49,8 @@ class VideoWriter {
   int videoPipe_ = -1, audioPipe_ = -1;
   std::FILE* log_ = nullptr;
   std::unique_ptr<ChildProcess> ffmpeg_;
+  std::unique_ptr<SampleStream> audioStream_;
+  std::int64_t audioSamples_ = 0;
   std::thread audioThread_;
   std::string audioError_;  // set by the audio thread, read after joining it
 };
