@@ -55,8 +55,9 @@ void Stop(pid_t pid) {
 }
 
 // Polls `ready` until it holds or `limit` has passed: the server, the X
-// server and the window come up in their own time.
-bool Await(const std::function<bool()>& ready, std::chrono::seconds limit = 15s) {
+// server and the window come up in their own time, which on a machine busy
+// with the rest of the suite can be long; the limit only ends a hung run.
+bool Await(const std::function<bool()>& ready, std::chrono::seconds limit = 90s) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (ready()) return true;
