@@ -16,7 +16,10 @@
 namespace kelvane::program {
 namespace {
 
-constexpr std::size_t kPixelBudget = std::size_t{1} << 30;  // bytes of pictures in flight
+// Bytes of pictures in flight. Nine 3840x2160 frames fit, which keeps the
+// program under 400 MB there while nine workers outrun any encoder; at
+// 1920x1080 and below the two frames per worker fit for up to 16 workers.
+constexpr std::size_t kPixelBudget = std::size_t{288} << 20;
 
 struct Slot {
   HostFrame hostFrame{};
@@ -114,8 +117,8 @@ void RenderFrames(const ModuleInfo& module, const SampleSource& audio, const Ren
   if (frames <= 0) return;
   const FrameClock clock = ClockOf(settings);
   const int inFlight = FramesInFlight(settings.width, settings.height, settings.jobs);
+  // Pictures are made as first needed, so a short render holds only its own.
   std::vector<Slot> slots(static_cast<std::size_t>(inFlight));
-  for (Slot& slot : slots) slot.pixels.resize(static_cast<std::size_t>(settings.width) * settings.height);
 
   FrameFeeder feeder(audio, clock.FrameEnd(0));
   Workers workers(module, settings, std::min(settings.jobs, inFlight), sink, slots);
@@ -123,6 +126,7 @@ void RenderFrames(const ModuleInfo& module, const SampleSource& audio, const Ren
   for (std::int64_t n = 0; n < frames; ++n) {
     while (next < frames && next - n < inFlight) {
       const auto index = static_cast<std::size_t>(next % inFlight);
+      if (slots[index].pixels.empty()) slots[index].pixels.resize(static_cast<std::size_t>(settings.width) * settings.height);
       feeder.Fill(clock.FrameEnd(next), &slots[index].hostFrame);
       slots[index].n = next;
       workers.Submit(index);
