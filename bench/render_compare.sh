@@ -78,11 +78,14 @@ bytes() { du -cb "$@" | tail -1 | cut -f1; }
 
 # ssim_psnr VIDEO FRAMES_PATTERN: both measured in RGB against the PNGs.
 ssim_psnr() {
-  local ssim psnr
-  ssim=$(ffmpeg -hide_banner -nostats -i "$1" -framerate 60 -i "$2" \
-    -lavfi '[0:v]format=gbrp[a];[1:v]format=gbrp[b];[a][b]ssim' -f null - 2>&1 | grep -o 'All:[0-9.]*' | cut -d: -f2)
-  psnr=$(ffmpeg -hide_banner -nostats -i "$1" -framerate 60 -i "$2" \
-    -lavfi '[0:v]format=gbrp[a];[1:v]format=gbrp[b];[a][b]psnr' -f null - 2>&1 | grep -o 'average:[0-9.inf]*' | cut -d: -f2)
+  # Frames are paired by number: a container's rounded timestamps would
+  # otherwise pair some with their neighbours.
+  local scores ssim psnr
+  scores=$(ffmpeg -hide_banner -nostats -i "$1" -framerate 60 -i "$2" -lavfi \
+    '[0:v]settb=1/60,setpts=N,format=gbrp,split[a1][a2];[1:v]settb=1/60,setpts=N,format=gbrp,split[b1][b2];[a1][b1]ssim;[a2][b2]psnr' \
+    -f null - 2>&1)
+  ssim=$(grep -o 'All:[0-9.]*' <<<"$scores" | cut -d: -f2)
+  psnr=$(grep -o 'average:[0-9.inf]*' <<<"$scores" | cut -d: -f2)
   echo "SSIM $ssim  PSNR $psnr dB"
 }
 

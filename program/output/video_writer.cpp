@@ -64,19 +64,25 @@ std::vector<std::string> FfmpegArguments(const RenderSettings& s, const std::str
       "-map", "0:v", "-map", "1:a"};
   // 4:2:0 video needs even sides; an odd one gets a black row or column.
   if (s.width % 2 != 0 || s.height % 2 != 0) a.insert(a.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
+  // Encoder settings measured on frames of the display (bench/video_settings.sh):
+  // x264's superfast preset at CRF 18 scores above medium in SSIM and PSNR
+  // against the PNGs at twice the speed (twice the bytes); ffmpeg's one-thread
+  // conversion to 4:2:0 then bounds the render. VP9's realtime deadline at
+  // speed 6 with row threads, at CRF 24, matches good at speed 4 and CRF 32
+  // in SSIM, beats it in PSNR, and runs about three times as fast.
   switch (std::get<VideoOutput>(s.output).kind) {
     case VideoKind::kMp4:
-      a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+      a.insert(a.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "18", "-pix_fmt", "yuv420p",
                          "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"});
       break;
     case VideoKind::kMatroska:
-      a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+      a.insert(a.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "18", "-pix_fmt", "yuv420p",
                          "-c:a", "flac", "-f", "matroska"});
       break;
     case VideoKind::kWebm:
       // Opus takes 48 kHz, not 44.1.
-      a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", "32", "-b:v", "0", "-deadline", "good",
-                         "-cpu-used", "4", "-row-mt", "1", "-pix_fmt", "yuv420p", "-c:a", "libopus",
+      a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "realtime",
+                         "-cpu-used", "6", "-row-mt", "1", "-pix_fmt", "yuv420p", "-c:a", "libopus",
                          "-b:a", "160k", "-ar", "48000", "-f", "webm"});
       break;
   }
