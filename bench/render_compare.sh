@@ -11,6 +11,8 @@
 #           bytes, and SSIM and PSNR of the decoded frames against the PNGs
 #   memory  3840x2160 at 60 fps, 2 s, PNG sequence and .mp4 on every core:
 #           kelvane's own peak resident memory (VmHWM), and ffmpeg's
+#   scaling render_bench's raw frames at 1 to 15 jobs, the base's build of it
+#           and build/bench/render_bench in turn (not part of all)
 #
 # Set ROUNDS (default 3) for more rounds. Needs ffmpeg. Run by hand.
 set -euo pipefail
@@ -140,5 +142,20 @@ if [ "$what" = memory ] || [ "$what" = all ]; then
     peak "$side: PNG 3840x2160" "$binary" -o "$work/mem-seq/%05d.png" --size 3840x2160 --fps 60 --duration 2
     rm -f "$work/mem.mp4"
     peak "$side: mp4 3840x2160" "$binary" -o "$work/mem.mp4" --size 3840x2160 --fps 60 --duration 2
+  done
+fi
+
+if [ "$what" = scaling ]; then
+  base_bench=$base_tree/build-bench/bench/render_bench
+  if [ ! -x "$base_bench" ]; then
+    cmake -S "$base_tree" -B "$base_tree/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVANE_BUILD_TESTS=OFF \
+      -DKELVANE_BUILD_TOOLS=OFF -DKELVANE_BUILD_FRAME_SUITE=OFF >/dev/null
+    cmake --build "$base_tree/build-bench" -j6 --target render_bench >/dev/null
+  fi
+  for ((r = 0; r < rounds; ++r)); do
+    for side in base new; do
+      bench=$base_bench && [ $side = new ] && bench=${KELVANE_BUILD:-build}/bench/render_bench
+      "$bench" --benchmark_filter="${FILTER:-RawFrames}" 2>/dev/null | grep '^BM_' | sed "s/^/$side /"
+    done
   done
 fi

@@ -32,7 +32,11 @@ class Workers {
  public:
   Workers(const ModuleInfo& module, const RenderSettings& settings, int jobs, FrameSink& sink,
           std::vector<Slot>& slots)
-      : module_(module), settings_(settings), sink_(sink), slots_(slots) {
+      : module_(module),
+        settings_(settings),
+        sink_(sink),
+        slots_(slots),
+        frameWords_(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height)) {
     for (int i = 0; i < jobs; ++i) threads_.push_back(StartShieldedThread([this] { Run(); }));
   }
 
@@ -58,11 +62,13 @@ class Workers {
   // Interrupted on a signal.
   void AwaitDrawn(std::size_t slot) {
     std::unique_lock lock(mutex_);
+    awaited_ = slot;
     while (!slots_[slot].drawn && failure_ == nullptr) {
       // Woken at least every tenth of a second to notice Ctrl-C.
       done_.wait_for(lock, std::chrono::milliseconds(100));
       if (PendingInterrupt() != 0) throw Interrupted();
     }
+    awaited_ = kNone;
     if (failure_ != nullptr) std::rethrow_exception(failure_);
   }
 
@@ -78,16 +84,23 @@ class Workers {
         queue_.pop_front();
       }
       Slot& slot = slots_[index];
+      bool wake;
       try {
+        // A picture is made by the first worker to draw into it, so that its
+        // pages are cleared and faulted in on the workers, side by side.
+        if (slot.pixels.empty()) slot.pixels.resize(frameWords_);
         module_.render(slot.pixels.data(), settings_.width, settings_.height, settings_.width, &slot.hostFrame);
         sink_.Drawn(slot.n, slot.pixels.data());
         const std::lock_guard lock(mutex_);
         slot.drawn = true;
+        wake = index == awaited_;
       } catch (...) {
         const std::lock_guard lock(mutex_);
         if (failure_ == nullptr) failure_ = std::current_exception();
+        wake = true;
       }
-      done_.notify_all();
+      // Only the frame the writer waits for wakes it, not every frame drawn.
+      if (wake) done_.notify_all();
     }
   }
 
@@ -95,6 +108,9 @@ class Workers {
   const RenderSettings& settings_;
   FrameSink& sink_;
   std::vector<Slot>& slots_;
+  const std::size_t frameWords_;
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t awaited_ = kNone;  // the slot the writer waits for
   std::mutex mutex_;
   std::condition_variable work_, done_;
   std::deque<std::size_t> queue_;
@@ -117,7 +133,8 @@ void RenderFrames(const ModuleInfo& module, const SampleSource& audio, const Ren
   if (frames <= 0) return;
   const FrameClock clock = ClockOf(settings);
   const int inFlight = FramesInFlight(settings.width, settings.height, settings.jobs);
-  // Pictures are made as first needed, so a short render holds only its own.
+  // Pictures are made as first needed (on the workers), so a short render
+  // holds only its own.
   std::vector<Slot> slots(static_cast<std::size_t>(inFlight));
 
   FrameFeeder feeder(audio, clock.FrameEnd(0));
@@ -126,7 +143,6 @@ void RenderFrames(const ModuleInfo& module, const SampleSource& audio, const Ren
   for (std::int64_t n = 0; n < frames; ++n) {
     while (next < frames && next - n < inFlight) {
       const auto index = static_cast<std::size_t>(next % inFlight);
-      if (slots[index].pixels.empty()) slots[index].pixels.resize(static_cast<std::size_t>(settings.width) * settings.height);
       feeder.Fill(clock.FrameEnd(next), &slots[index].hostFrame);
       slots[index].n = next;
       workers.Submit(index);
