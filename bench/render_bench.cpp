@@ -90,6 +90,23 @@ BENCHMARK(BM_RenderToRawFrames)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The bound memory sets: every thread fills whole 1920x1080 pictures in turn,
+// two of its own as each job has in flight, as the module's clear does, with
+// nothing drawn. Its frames per second at n threads is the most raw frames
+// can reach there.
+void BM_WritePictures(benchmark::State& state) {
+  std::vector<std::vector<std::uint32_t>> pictures(2, std::vector<std::uint32_t>(std::size_t{1920} * 1080));
+  std::uint32_t word = 0;
+  for (auto _ : state) {
+    auto& picture = pictures[word % pictures.size()];
+    std::fill(picture.begin(), picture.end(), ++word);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pictures[0].size() * sizeof(std::uint32_t)));
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WritePictures)->ThreadRange(1, 8)->Threads(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 std::int64_t ResidentKiB(const char* field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
