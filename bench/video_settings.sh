@@ -55,6 +55,19 @@ start=$(date +%s.%N)
 ffmpeg -hide_banner -nostdin -loglevel error -f rawvideo -pixel_format bgr0 -video_size 1920x1080 -framerate 60 \
   -i "$raw" -pix_fmt yuv420p -f null -
 awk -v a="$start" -v b="$(date +%s.%N)" -v f="$frames" 'BEGIN {printf "%-44s %6.2f s %6.1f fps\n", "conversion to 4:2:0 alone", b-a, f/(b-a)}'
+# The same frames handed to ffmpeg already in 4:2:0, as they would come if
+# kelvane's workers converted them: what the encoders reach past that bound.
+yuv=/dev/shm/kelvane-video-settings-$$.yuv
+trap 'rm -f "$raw" "$yuv"' EXIT
+ffmpeg -hide_banner -loglevel error -y -f rawvideo -pixel_format bgr0 -video_size 1920x1080 -framerate 60 -i "$raw" \
+  -f rawvideo -pix_fmt yuv420p "$yuv"
+for preset in medium superfast; do
+  start=$(date +%s.%N)
+  ffmpeg -hide_banner -nostdin -loglevel error -y -f rawvideo -pixel_format yuv420p -video_size 1920x1080 \
+    -framerate 60 -i "$yuv" -c:v libx264 -preset $preset -crf 18 "$work/out-yuv.mp4"
+  awk -v n="x264 $preset crf 18, fed 4:2:0" -v a="$start" -v b="$(date +%s.%N)" -v f="$frames" \
+    'BEGIN {printf "%-44s %6.2f s %6.1f fps\n", n, b-a, f/(b-a)}'
+done
 for preset in medium fast faster veryfast superfast ultrafast; do
   measure "x264 $preset crf 18" mp4 -c:v libx264 -preset $preset -crf 18
 done

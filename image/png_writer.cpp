@@ -37,8 +37,8 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // Measured on frames of the display (bench/png_bench): unfiltered rows at
-    // zlib level 1 take a sixth of the time of adaptive filtering at level 6,
-    // for files about half as large again.
+    // zlib level 1 take a fifth of the time of adaptive filtering at level 6,
+    // for files a half to three quarters larger.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 1);
     png_write_info(png, info);

@@ -17,8 +17,9 @@ namespace kelvane::program {
 namespace {
 
 // Bytes of pictures in flight. Nine 3840x2160 frames fit, which keeps the
-// program under 400 MB there while nine workers outrun any encoder; at
-// 1920x1080 and below the two frames per worker fit for up to 16 workers.
+// program under 400 MB there, and nine workers still draw them many times
+// faster than an encoder takes them; at 1920x1080 the two frames per worker
+// fit for up to 16 workers.
 constexpr std::size_t kPixelBudget = std::size_t{288} << 20;
 
 struct Slot {
