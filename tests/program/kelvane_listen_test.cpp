@@ -135,6 +135,9 @@ TEST(Listen, ShowsAToneThatAnotherProgramPlays) {
   close(fds[0]);
   ASSERT_FALSE(number.empty()) << "Xvfb did not start";
   const std::string display = ":" + number;
+  // The server has named its display; wait until it takes clients too.
+  ASSERT_TRUE(Await([&] { return testing::Run(xdotool, {"getdisplaygeometry"}, {"DISPLAY=" + display}).status == 0; }))
+      << "Xvfb takes no clients";
   std::vector<std::string> listenEnvironment = environment;
   listenEnvironment.insert(listenEnvironment.end(), {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=pulseaudio"});
   const pid_t listener = Start({kKelvane, "listen", "--monitor", "--size", "640x360"}, listenEnvironment, folder / "said.txt",
