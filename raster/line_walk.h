@@ -114,7 +114,9 @@ inline void PlainFillGradient(double s0, int count, double length, Block* b) {
 // form's operations in its order, so every value has the same bits.
 namespace sse2 {
 
-inline __m128d Steps(double s0, int j) { return _mm_set_pd(s0 + (j + 1), s0 + j); }
+// Steps s0 and s0 + 1; whole numbers below 2^53, so adding 2 to each lane
+// gives the next two exactly.
+inline __m128d FirstSteps(double s0) { return _mm_add_pd(_mm_set1_pd(s0), _mm_set_pd(1.0, 0.0)); }
 
 // TruncateNear of both lanes: max returns its second operand for a NaN.
 inline __m128i Truncate(__m128d t) {
@@ -160,6 +162,16 @@ inline void RowWeights(const std::int32_t* a, const std::int32_t* b, __m128i* fi
   *second = _mm_unpackhi_epi32(doubled, doubled);
 }
 
+// The weights of four steps, each widened to the four 16-bit lanes of its
+// pixel: steps 0 and 1 in first, 2 and 3 in second.
+inline void FourWeights(const std::int32_t* w, __m128i* first, __m128i* second) {
+  const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+  const __m128i narrow = _mm_packs_epi32(four, four);
+  const __m128i doubled = _mm_unpacklo_epi16(narrow, narrow);
+  *first = _mm_unpacklo_epi32(doubled, doubled);
+  *second = _mm_unpackhi_epi32(doubled, doubled);
+}
+
 }  // namespace sse2
 
 // Blocks are filled two steps at a time; a block of an odd count computes
@@ -169,8 +181,9 @@ inline void FillBlock(double s0, int count, double x0, double y0, double dx, dou
   const __m128d w = _mm_set1_pd(weight), len = _mm_set1_pd(length);
   const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0);
   const __m128d vdx = _mm_set1_pd(dx), vdy = _mm_set1_pd(dy);
-  for (int j = 0; j < count; j += 2) {
-    const __m128d s = sse2::Steps(s0, j);
+  const __m128d two = _mm_set1_pd(2.0);
+  __m128d s = sse2::FirstSteps(s0);
+  for (int j = 0; j < count; j += 2, s = _mm_add_pd(s, two)) {
     const __m128d x = sse2::Position(vdx, s, len, vx0), y = sse2::Position(vdy, s, len, vy0);
     const __m128i ix = sse2::Truncate(x), iy = sse2::Truncate(y);
     __m128d col0, col1, row0, row1;
@@ -190,8 +203,10 @@ inline void FillUprightBlock(double s0, int count, double y0, double dy, double 
   const __m128d w = _mm_set1_pd(weight), len = _mm_set1_pd(length);
   const __m128d vy0 = _mm_set1_pd(y0), vdy = _mm_set1_pd(dy);
   const __m128d col0 = _mm_set1_pd(column.first), col1 = _mm_set1_pd(column.second);
-  for (int j = 0; j < count; j += 2) {
-    const __m128d y = sse2::Position(vdy, sse2::Steps(s0, j), len, vy0);
+  const __m128d two = _mm_set1_pd(2.0);
+  __m128d s = sse2::FirstSteps(s0);
+  for (int j = 0; j < count; j += 2, s = _mm_add_pd(s, two)) {
+    const __m128d y = sse2::Position(vdy, s, len, vy0);
     const __m128i iy = sse2::Truncate(y);
     __m128d row0, row1;
     sse2::Factors(y, iy, &row0, &row1);
@@ -213,8 +228,10 @@ inline void FillUprightBlock(double s0, int count, double y0, double dy, double 
 // 0 <= s <= length, so the quotient lies in 0 to 256 and truncates defined.
 inline void FillGradient(double s0, int count, double length, Block* b) {
   const __m128d len = _mm_set1_pd(length), scale = _mm_set1_pd(256.0);
-  for (int j = 0; j < count; j += 2)
-    sse2::Store(b->gradient + j, _mm_cvttpd_epi32(_mm_div_pd(_mm_mul_pd(sse2::Steps(s0, j), scale), len)));
+  const __m128d two = _mm_set1_pd(2.0);
+  __m128d s = sse2::FirstSteps(s0);
+  for (int j = 0; j < count; j += 2, s = _mm_add_pd(s, two))
+    sse2::Store(b->gradient + j, _mm_cvttpd_epi32(_mm_div_pd(_mm_mul_pd(s, scale), len)));
 }
 #else
 inline void FillBlock(double s0, int count, double x0, double y0, double dx, double dy,
@@ -444,6 +461,36 @@ struct UprightBlender {
     const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFFu)), zero);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 1;
+    if constexpr (WholeColumn) {
+      // The neighbour only gets its top byte set, so four rows of the column
+      // itself share the lanes.
+      for (; i + 3 < count; i += 4) {
+        std::uint32_t* a = row + pitch * i;
+        const std::int32_t ahead = static_cast<std::int32_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(first) + i + kRowsAhead, lastRow + 1));
+        __builtin_prefetch(PixelAddress(surface, ix, ahead), 1);
+        std::uint32_t* b1 = a + pitch;
+        std::uint32_t* b2 = b1 + pitch;
+        std::uint32_t* b3 = b2 + pitch;
+        const __m128i pixels = _mm_unpacklo_epi64(
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a[0])), _mm_cvtsi32_si128(static_cast<int>(b1[0]))),
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(b2[0])), _mm_cvtsi32_si128(static_cast<int>(b3[0]))));
+        __m128i lower01, lower23, upper01, upper23;
+        sse2::FourWeights(b.w01 + i - 1, &lower01, &lower23);
+        sse2::FourWeights(b.w00 + i, &upper01, &upper23);
+        const __m128i p01 = sse2::MixLanes(sse2::MixLanes(_mm_unpacklo_epi8(pixels, zero), c16, lower01), c16, upper01);
+        const __m128i p23 = sse2::MixLanes(sse2::MixLanes(_mm_unpackhi_epi8(pixels, zero), c16, lower23), c16, upper23);
+        const __m128i result = _mm_or_si128(_mm_packus_epi16(p01, p23), opaque);
+        a[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(result));
+        b1[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 1)));
+        b2[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 2)));
+        b3[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 3)));
+        a[1] |= 0xFF000000u;
+        b1[1] |= 0xFF000000u;
+        b2[1] |= 0xFF000000u;
+        b3[1] |= 0xFF000000u;
+      }
+    }
     for (; i + 1 < count; i += 2) {
       std::uint32_t* a = row + pitch * i;
       std::uint32_t* c = a + pitch;

@@ -12,8 +12,10 @@ namespace {
 
 #define KELVANE_AVX2 __attribute__((target("avx2")))
 
-KELVANE_AVX2 inline __m256d Steps(double s0, int j) {
-  return _mm256_set_pd(s0 + (j + 3), s0 + (j + 2), s0 + (j + 1), s0 + j);
+// Steps s0 .. s0 + 3; whole numbers below 2^53, so adding 4 to each lane
+// gives the next four exactly.
+KELVANE_AVX2 inline __m256d FirstSteps(double s0) {
+  return _mm256_add_pd(_mm256_set1_pd(s0), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
 }
 
 // TruncateNear: max returns its second operand for a NaN.
@@ -53,8 +55,9 @@ KELVANE_AVX2 void WideFillBlock(double s0, int count, double x0, double y0, doub
   const __m256d w = _mm256_set1_pd(weight), len = _mm256_set1_pd(length);
   const __m256d vx0 = _mm256_set1_pd(x0), vy0 = _mm256_set1_pd(y0);
   const __m256d vdx = _mm256_set1_pd(dx), vdy = _mm256_set1_pd(dy);
-  for (int j = 0; j < count; j += 4) {
-    const __m256d s = Steps(s0, j);
+  const __m256d four = _mm256_set1_pd(4.0);
+  __m256d s = FirstSteps(s0);
+  for (int j = 0; j < count; j += 4, s = _mm256_add_pd(s, four)) {
     const __m256d x = Position(vdx, s, len, vx0), y = Position(vdy, s, len, vy0);
     const __m128i ix = Truncate(x), iy = Truncate(y);
     __m256d col0, col1, row0, row1;
@@ -74,8 +77,10 @@ KELVANE_AVX2 void WideFillUprightBlock(double s0, int count, double y0, double d
   const __m256d w = _mm256_set1_pd(weight), len = _mm256_set1_pd(length);
   const __m256d vy0 = _mm256_set1_pd(y0), vdy = _mm256_set1_pd(dy);
   const __m256d col0 = _mm256_set1_pd(column.first), col1 = _mm256_set1_pd(column.second);
-  for (int j = 0; j < count; j += 4) {
-    const __m256d y = Position(vdy, Steps(s0, j), len, vy0);
+  const __m256d four = _mm256_set1_pd(4.0);
+  __m256d s = FirstSteps(s0);
+  for (int j = 0; j < count; j += 4, s = _mm256_add_pd(s, four)) {
+    const __m256d y = Position(vdy, s, len, vy0);
     const __m128i iy = Truncate(y);
     __m256d row0, row1;
     Factors(y, iy, &row0, &row1);
@@ -94,8 +99,10 @@ KELVANE_AVX2 void WideFillUprightBlock(double s0, int count, double y0, double d
 
 KELVANE_AVX2 void WideFillGradient(double s0, int count, double length, Block* b) {
   const __m256d len = _mm256_set1_pd(length), scale = _mm256_set1_pd(256.0);
-  for (int j = 0; j < count; j += 4)
-    Store(b->gradient + j, _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_mul_pd(Steps(s0, j), scale), len)));
+  const __m256d four = _mm256_set1_pd(4.0);
+  __m256d s = FirstSteps(s0);
+  for (int j = 0; j < count; j += 4, s = _mm256_add_pd(s, four))
+    Store(b->gradient + j, _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_mul_pd(s, scale), len)));
 }
 
 bool HasWideLanes() {
