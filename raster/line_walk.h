@@ -312,16 +312,33 @@ void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const 
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   const auto lanesOf = [&](Colour c) { return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(c)), zero); };
   const __m128i first = lanesOf(colour0 & 0x00FFFFFFu), last = lanesOf(colour1);
+  // The four words the last drawn step wrote, kept so that a step on the
+  // same pixels or one row further down blends them without waiting for
+  // their stores to be read back. Column 0 is never a step's column, so it
+  // stands for "nothing held".
+  std::int32_t heldIx = 0, heldIy = 0;
+  __m128i held = zero;
   const auto step = [&](int j, __m128i upper, __m128i lower) {
-    if (!ColumnAccepted(b.ix[j], lastColumn) || !RowAccepted(b.iy[j], lastRow)) return;
+    const std::int32_t ix = b.ix[j], iy = b.iy[j];
+    if (!ColumnAccepted(ix, lastColumn) || !RowAccepted(iy, lastRow)) return;
     const __m128i c16 =
         OneColour ? first : sse2::MixLanes(first, last, _mm_set1_epi16(static_cast<short>(b.gradient[j])));
-    std::uint32_t* p00 = PixelAddress(surface, b.ix[j], b.iy[j]);
+    std::uint32_t* p00 = PixelAddress(surface, ix, iy);
     std::uint32_t* p01 = p00 + surface->pitch;
-    const __m128i top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p00[0])),
-                                           _mm_cvtsi32_si128(static_cast<int>(p00[1])));
-    const __m128i bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p01[0])),
-                                              _mm_cvtsi32_si128(static_cast<int>(p01[1])));
+    const auto load = [](const std::uint32_t* p) {
+      return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p[0])), _mm_cvtsi32_si128(static_cast<int>(p[1])));
+    };
+    __m128i top, bottom;
+    if (ix == heldIx && iy == heldIy + 1) {
+      top = _mm_unpackhi_epi64(held, held);
+      bottom = load(p01);
+    } else if (ix == heldIx && iy == heldIy) {
+      top = held;
+      bottom = _mm_unpackhi_epi64(held, held);
+    } else {
+      top = load(p00);
+      bottom = load(p01);
+    }
     const __m128i mixedTop = sse2::MixLanes(_mm_unpacklo_epi8(top, zero), c16, upper);
     const __m128i mixedBottom = sse2::MixLanes(_mm_unpacklo_epi8(bottom, zero), c16, lower);
     const __m128i result = _mm_or_si128(_mm_packus_epi16(mixedTop, mixedBottom), opaque);
@@ -329,6 +346,9 @@ void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const 
     p00[1] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 1)));
     p01[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 2)));
     p01[1] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 3)));
+    held = result;
+    heldIx = ix;
+    heldIy = iy;
   };
   for (int j = 0; j < count; j += 2) {
     __m128i upper0, upper1, lower0, lower1;
