@@ -109,6 +109,7 @@ void UprightWalk(double y0, double dy, double length, std::int32_t ix, splat::Ax
                  Colour colour, std::int32_t weight, const Surface* surface) {
   using namespace line_walk;
   UprightBlender<Mode, InScale, WholeColumn> blender{ix, colour, dy > 0.0};
+  blender.wide = Wide;
   Block block;
   for (double s0 = 0.0; s0 <= length; s0 += kBlock) {
     const int count = BlockSteps(s0, length);

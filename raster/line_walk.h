@@ -256,6 +256,11 @@ void WideFillBlock(double s0, int count, double x0, double y0, double dx, double
 void WideFillUprightBlock(double s0, int count, double y0, double dy, double length,
                           splat::AxisFactors column, std::int32_t weight, Block* b);
 void WideFillGradient(double s0, int count, double length, Block* b);
+// Rows i, i + 1, ... of a regular block of an upright line on a whole column
+// in mode 5 within the scale, eight at a time while eight are left; returns
+// the first row not blended. rows: the rows from row on that may be addressed.
+int WideBlendWholeColumnRows(const Block& b, int i, int count, std::uint32_t* row, std::ptrdiff_t pitch,
+                             Colour colour, std::int64_t rows);
 #endif
 
 // The fill of a block with the widest lanes asked for.
@@ -401,6 +406,8 @@ struct UprightBlender {
   // Row 0 is never a splat's row, so it stands for "nothing held".
   std::int32_t heldRow = 0;
   Colour held0 = 0, held1 = 0;
+  // Whether the processor has the lanes of the Wide fills.
+  bool wide = false;
 
   void Blend(const Block& b, int count, const Surface* surface) {
     const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
@@ -484,6 +491,9 @@ struct UprightBlender {
     if constexpr (WholeColumn) {
       // The neighbour only gets its top byte set, so four rows of the column
       // itself share the lanes.
+#if KELVANE_LINE_WALK_AVX2
+      if (wide) i = WideBlendWholeColumnRows(b, i, count, row, pitch, colour, lastRow + 1 - first);
+#endif
       for (; i + 3 < count; i += 4) {
         std::uint32_t* a = row + pitch * i;
         const std::int32_t ahead = static_cast<std::int32_t>(

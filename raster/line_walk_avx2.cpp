@@ -105,6 +105,73 @@ KELVANE_AVX2 void WideFillGradient(double s0, int count, double length, Block* b
     Store(b->gradient + j, _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_mul_pd(s, scale), len)));
 }
 
+namespace {
+
+// MixInScale's channels on 16-bit lanes, as sse2::MixLanes.
+KELVANE_AVX2 inline __m256i MixLanes(__m256i p16, __m256i c16, __m256i w16) {
+  const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(256), w16);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c16, w16), _mm256_mullo_epi16(p16, rest)), 8);
+}
+
+// Eight step weights, each widened to the four 16-bit lanes of its pixel, in
+// the order in which the unpacked pixels lie.
+KELVANE_AVX2 inline void WidenWeights(const std::int32_t* w, __m256i* first, __m256i* second) {
+  const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+  const __m256i narrow = _mm256_packs_epi32(eight, eight);
+  const __m256i doubled = _mm256_unpacklo_epi16(narrow, narrow);
+  *first = _mm256_unpacklo_epi32(doubled, doubled);
+  *second = _mm256_unpackhi_epi32(doubled, doubled);
+}
+
+// The column's words of four rows.
+KELVANE_AVX2 inline __m128i FourRows(const std::uint32_t* a, std::ptrdiff_t pitch) {
+  return _mm_unpacklo_epi64(
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a[0])), _mm_cvtsi32_si128(static_cast<int>(a[pitch]))),
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a[2 * pitch])),
+                         _mm_cvtsi32_si128(static_cast<int>(a[3 * pitch]))));
+}
+
+// Four rows written back: the column's new words, the neighbour's top byte.
+KELVANE_AVX2 inline void PutFourRows(std::uint32_t* a, std::ptrdiff_t pitch, __m128i r) {
+  a[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(r));
+  a[pitch] = static_cast<std::uint32_t>(_mm_extract_epi32(r, 1));
+  a[2 * pitch] = static_cast<std::uint32_t>(_mm_extract_epi32(r, 2));
+  a[3 * pitch] = static_cast<std::uint32_t>(_mm_extract_epi32(r, 3));
+  a[1] |= 0xFF000000u;
+  a[pitch + 1] |= 0xFF000000u;
+  a[2 * pitch + 1] |= 0xFF000000u;
+  a[3 * pitch + 1] |= 0xFF000000u;
+}
+
+}  // namespace
+
+// Eight rows of the column at a time; see UprightBlender::BlendRows. Each
+// 128-bit half of the lanes does what the SSE2 form does with four rows.
+KELVANE_AVX2 int WideBlendWholeColumnRows(const Block& b, int i, int count, std::uint32_t* row,
+                                          std::ptrdiff_t pitch, Colour colour, std::int64_t rows) {
+  const __m256i c16 = _mm256_broadcastsi128_si256(
+      _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFFu)), _mm_setzero_si128()));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 7 < count; i += 8) {
+    std::uint32_t* a = row + pitch * i;
+    // Rows asked for ahead stay on the surface.
+    __builtin_prefetch(row + pitch * std::min<std::int64_t>(i + kRowsAhead, rows), 1);
+    __builtin_prefetch(row + pitch * std::min<std::int64_t>(i + kRowsAhead + 4, rows), 1);
+    const __m256i pixels =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(FourRows(a, pitch)), FourRows(a + 4 * pitch, pitch), 1);
+    __m256i lower01, lower23, upper01, upper23;
+    WidenWeights(b.w01 + i - 1, &lower01, &lower23);
+    WidenWeights(b.w00 + i, &upper01, &upper23);
+    const __m256i p01 = MixLanes(MixLanes(_mm256_unpacklo_epi8(pixels, zero), c16, lower01), c16, upper01);
+    const __m256i p23 = MixLanes(MixLanes(_mm256_unpackhi_epi8(pixels, zero), c16, lower23), c16, upper23);
+    const __m256i result = _mm256_or_si256(_mm256_packus_epi16(p01, p23), opaque);
+    PutFourRows(a, pitch, _mm256_castsi256_si128(result));
+    PutFourRows(a + 4 * pitch, pitch, _mm256_extracti128_si256(result, 1));
+  }
+  return i;
+}
+
 bool HasWideLanes() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");

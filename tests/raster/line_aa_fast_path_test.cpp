@@ -148,6 +148,32 @@ TEST(LineAAFastPath, DrawsWhatThePlainWalkDraws) {
   }
 }
 
+// Long upright lines: a step's weights differ from the next one's only where
+// the rounding of its position tips a truncation, as it does about starts a
+// half or a quarter past a row (weight 256 then lands on whole products), so
+// such lines show a blend that takes another step's weights.
+TEST(LineAAFastPath, LongUprightLinesDrawWhatThePlainWalkDraws) {
+  Random r(0xC011);
+  for (const int pitch : {24, -29}) {
+    GuardedSurface fast(24, 1100, 0, pitch), plain(24, 1100, 0, pitch);
+    for (int i = 0; i < 40; ++i) {
+      // A fresh surface for each line: lines over lines mix a difference away.
+      for (int y = 0; y < 1100; ++y)
+        for (int x = 0; x < 24; ++x) fast.at(x, y) = plain.at(x, y) = static_cast<std::uint32_t>(r.Next());
+      const double column = r.Below(2) ? r.Below(26) - 1 : r.Uniform(-1, 25);
+      double y0 = r.Uniform(-5, 1105);
+      const double y1 = r.Uniform(-5, 1105);
+      if (r.Below(2)) y0 = std::floor(y0) + 0.25 * (1 + r.Below(3));
+      const std::int32_t weight = r.Below(3) ? 256 : r.Below(257);
+      const Colour colour = static_cast<Colour>(r.Next());
+      DrawLineAA(column, y0, column, y1, 5, colour, colour, weight, fast.get());
+      testing::ReferenceLineAA(column, y0, column, y1, 5, colour, colour, weight, plain.get());
+      ASSERT_EQ(FirstDifference(fast, plain), "")
+          << "pitch " << pitch << " line " << i << " (" << column << ", " << y0 << ") to (" << column << ", " << y1 << ")";
+    }
+  }
+}
+
 TEST(LineAAFastPath, PointDrawsWhatThePlainPointDraws) {
   Random r(0xB0B);
   for (const Shape& shape : Shapes()) {
