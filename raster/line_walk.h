@@ -365,28 +365,6 @@ void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const 
 }
 #endif
 
-// The blends of a block of steps of any line. colour is colour0; a graded
-// line's step colours are MixColours (colour1, colour0, gradient[j]).
-template <std::int32_t Mode, bool InScale, bool OneColour>
-void BlendBlock(Block& b, int count, Colour colour, Colour colour1, const Surface* surface) {
-  const std::int64_t lastColumn = static_cast<std::int64_t>(surface->width) - 2;
-  const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
-#if KELVANE_LINE_WALK_SSE2
-  if constexpr (Mode == 5 && InScale)
-    return BlendBlockLanes<OneColour>(b, count, colour, colour1, surface, lastColumn, lastRow);
-#endif
-  for (int j = 0; j < count; ++j) {
-    if (!ColumnAccepted(b.ix[j], lastColumn) || !RowAccepted(b.iy[j], lastRow)) continue;
-    const Colour c = OneColour ? colour : MixColours(colour1, colour, b.gradient[j]);
-    std::uint32_t* p00 = PixelAddress(surface, b.ix[j], b.iy[j]);
-    std::uint32_t* p01 = p00 + surface->pitch;
-    p00[0] = splat::Blend<Mode, InScale>(p00[0], c, b.w00[j]);
-    p00[1] = splat::Blend<Mode, InScale>(p00[1], c, b.w10[j]);
-    p01[0] = splat::Blend<Mode, InScale>(p01[0], c, b.w01[j]);
-    p01[1] = splat::Blend<Mode, InScale>(p01[1], c, b.w11[j]);
-  }
-}
-
 // Rows some steps ahead of an upright walk, asked for before they are
 // needed: every step reaches a new row, a cache line of its own.
 inline constexpr std::int32_t kRowsAhead = 16;
@@ -553,5 +531,52 @@ struct UprightBlender {
   }
 #endif
 };
+
+#if KELVANE_LINE_WALK_SSE2
+// Whether every step of the block lies in the column of its first step.
+inline bool SameColumn(const Block& b, int count) {
+  const __m128i first = _mm_set1_epi32(b.ix[0]);
+  __m128i same = _mm_set1_epi32(-1);
+  int j = 0;
+  for (; j + 4 <= count; j += 4)
+    same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.ix + j)), first));
+  bool column = _mm_movemask_epi8(same) == 0xFFFF;
+  for (; j < count; ++j) column &= b.ix[j] == b.ix[0];
+  return column;
+}
+#endif
+
+// The blends of a block of steps of any line. colour is colour0; a graded
+// line's step colours are MixColours (colour1, colour0, gradient[j]).
+template <std::int32_t Mode, bool InScale, bool OneColour>
+void BlendBlock(Block& b, int count, Colour colour, Colour colour1, const Surface* surface) {
+  const std::int64_t lastColumn = static_cast<std::int64_t>(surface->width) - 2;
+  const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
+#if KELVANE_LINE_WALK_SSE2
+  if constexpr (Mode == 5 && InScale) {
+    // A steep stretch that stays in one column and goes down a row a step
+    // blends as an upright line does, row by row: every pixel gets the same
+    // blends in the same order.
+    if constexpr (OneColour) {
+      if (ColumnAccepted(b.ix[0], lastColumn) && SameColumn(b, count) &&
+          UprightBlender<5, true, false>::Regular(b, count, lastRow)) {
+        UprightBlender<5, true, false> rows{b.ix[0], colour, true};
+        return rows.BlendRows(b, count, surface, lastRow);
+      }
+    }
+    return BlendBlockLanes<OneColour>(b, count, colour, colour1, surface, lastColumn, lastRow);
+  }
+#endif
+  for (int j = 0; j < count; ++j) {
+    if (!ColumnAccepted(b.ix[j], lastColumn) || !RowAccepted(b.iy[j], lastRow)) continue;
+    const Colour c = OneColour ? colour : MixColours(colour1, colour, b.gradient[j]);
+    std::uint32_t* p00 = PixelAddress(surface, b.ix[j], b.iy[j]);
+    std::uint32_t* p01 = p00 + surface->pitch;
+    p00[0] = splat::Blend<Mode, InScale>(p00[0], c, b.w00[j]);
+    p00[1] = splat::Blend<Mode, InScale>(p00[1], c, b.w10[j]);
+    p01[0] = splat::Blend<Mode, InScale>(p01[0], c, b.w01[j]);
+    p01[1] = splat::Blend<Mode, InScale>(p01[1], c, b.w11[j]);
+  }
+}
 
 }  // namespace kelvane::line_walk
