@@ -448,6 +448,66 @@ struct UprightBlender {
     return WholeColumn ? pixel | 0xFF000000u : splat::Blend<Mode, InScale>(pixel, colour, w);
   }
 
+  // Whether the block's steps go up one row each, every one drawn.
+  static bool RegularUp(const Block& b, int count, std::int64_t lastRow) {
+    const std::int32_t first = b.iy[0];
+    if (first > lastRow || static_cast<std::int64_t>(first) - (count - 1) < 1) return false;
+    // Four steps at a time: iy[j] + j is first at every step.
+    const __m128i expected = _mm_set1_epi32(first);
+    __m128i index = _mm_set_epi32(3, 2, 1, 0);
+    __m128i same = _mm_set1_epi32(-1);
+    int j = 0;
+    for (; j + 4 <= count; j += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
+      const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.iy + j));
+      same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_add_epi32(rows, index), expected));
+    }
+    bool regular = _mm_movemask_epi8(same) == 0xFFFF;
+    for (; j < count; ++j) regular &= b.iy[j] == first - j;
+    return regular;
+  }
+
+  // A block that goes up a row a step, row by row: row iy0 - i is the upper
+  // row of step i and the lower row of step i + 1, so its two blends come
+  // from those steps, in that order; row iy0 + 1 gets the lower blend of step
+  // 0 and the last step's row its upper blend alone (the steps on either
+  // side of the block read what these leave).
+  void BlendRowsUp(const Block& b, int count, const Surface* surface) {
+    const std::int32_t first = b.iy[0];
+    std::uint32_t* top = PixelAddress(surface, ix, first);
+    const std::ptrdiff_t pitch = surface->pitch;
+    std::uint32_t* below = top + pitch;
+    below[0] = BlendPixel(below[0], b.w01[0]);
+    below[1] = BlendNeighbour(below[1], b.w11[0]);
+
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFFu)), zero);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 2 < count; i += 2) {
+      std::uint32_t* a = top - pitch * i;
+      std::uint32_t* c = a - pitch;
+      __builtin_prefetch(PixelAddress(surface, ix, std::max(first - i - kRowsAhead, 0)), 1);
+      __m128i upperA, upperC, lowerA, lowerC;
+      sse2::RowWeights(b.w00 + i, b.w10 + i, &upperA, &upperC);
+      sse2::RowWeights(b.w01 + i + 1, b.w11 + i + 1, &lowerA, &lowerC);
+      const __m128i pixels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
+      const __m128i pa = sse2::MixLanes(sse2::MixLanes(_mm_unpacklo_epi8(pixels, zero), c16, upperA), c16, lowerA);
+      const __m128i pc = sse2::MixLanes(sse2::MixLanes(_mm_unpackhi_epi8(pixels, zero), c16, upperC), c16, lowerC);
+      const __m128i result = _mm_or_si128(_mm_packus_epi16(pa, pc), opaque);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(a), result);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(c), _mm_unpackhi_epi64(result, result));
+    }
+    for (; i + 1 < count; ++i) {
+      std::uint32_t* a = top - pitch * i;
+      a[0] = BlendPixel(BlendPixel(a[0], b.w00[i]), b.w01[i + 1]);
+      a[1] = BlendNeighbour(BlendNeighbour(a[1], b.w10[i]), b.w11[i + 1]);
+    }
+    std::uint32_t* last = top - pitch * (count - 1);
+    last[0] = BlendPixel(last[0], b.w00[count - 1]);
+    last[1] = BlendNeighbour(last[1], b.w10[count - 1]);
+  }
+
   // A regular block row by row: row iy0 + i is the lower row of step i - 1
   // and the upper row of step i, so its two blends come from those steps, in
   // that order. The rows between the first and the last are independent of
@@ -554,14 +614,14 @@ void BlendBlock(Block& b, int count, Colour colour, Colour colour1, const Surfac
   const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
 #if KELVANE_LINE_WALK_SSE2
   if constexpr (Mode == 5 && InScale) {
-    // A steep stretch that stays in one column and goes down a row a step
-    // blends as an upright line does, row by row: every pixel gets the same
-    // blends in the same order.
+    // A steep stretch that stays in one column and goes down or up a row a
+    // step blends as an upright line does, row by row: every pixel gets the
+    // same blends in the same order.
     if constexpr (OneColour) {
-      if (ColumnAccepted(b.ix[0], lastColumn) && SameColumn(b, count) &&
-          UprightBlender<5, true, false>::Regular(b, count, lastRow)) {
+      if (ColumnAccepted(b.ix[0], lastColumn) && SameColumn(b, count)) {
         UprightBlender<5, true, false> rows{b.ix[0], colour, true};
-        return rows.BlendRows(b, count, surface, lastRow);
+        if (rows.Regular(b, count, lastRow)) return rows.BlendRows(b, count, surface, lastRow);
+        if (rows.RegularUp(b, count, lastRow)) return rows.BlendRowsUp(b, count, surface);
       }
     }
     return BlendBlockLanes<OneColour>(b, count, colour, colour1, surface, lastColumn, lastRow);
