@@ -179,6 +179,7 @@ TEST_P(EveryFileKind, RendersAVideoOfItsOwnSoundAndPicture) {
       static_cast<std::int64_t>(Decoded(input, {"-f", "f32le", "-ac", "1"}).size() / sizeof(float));
   const std::int64_t samples = (fileSamples * 44100 * 2 + c.rate) / (2 * c.rate);
   auto probe = Probe(video);
+  // A frame for every thirtieth of a second begun.
   EXPECT_EQ(probe["video.nb_read_frames"], std::to_string((samples * 30 + 44099) / 44100));
   EXPECT_EQ(probe["video.width"] + "x" + probe["video.height"], "160x90");
   EXPECT_EQ(probe["audio.sample_rate"], "44100");
@@ -202,8 +203,8 @@ TEST_P(EveryFileKind, RendersAVideoOfItsOwnSoundAndPicture) {
   const std::int64_t from = 2048, to = kToneEnd - 2048;
   for (const int side : {0, 1})
     EXPECT_LT(ToneError(sound, side, hz[side], kLevel, from, to), 0.15)
-        << (side == 0 ? "left" : "right") << " channel: " << hz[side] << " Hz expected, zero crossings show "
-        << CrossingsHz(sound, side, from, to) << " Hz";
+        << (side == 0 ? "left" : "right") << " channel: " << hz[side] << " Hz expected, its zero crossings show "
+        << CrossingsHz(sound, side, from, from + 8820) << " Hz in the 0.2 s from sample " << from;
 
   // The frame at 0.3 s.
   const Picture frame = DecodedFrame(video, 9, kWidth, kHeight);
