@@ -2,7 +2,7 @@
 // or write past the first or the last word faults at once, with its padding
 // (the words between width and |pitch| in each row, and the slack between
 // the pixels and the guard page that they do not touch) filled with a
-// sentinel. A surface without pixels (width or height 0 or below) points at
+// sentinel; the pixels start as 0. A surface without pixels (width or height 0 or below) points at
 // an inaccessible page, so that touching any word through it faults.
 // POSIX only.
 #pragma once
@@ -23,7 +23,7 @@ inline constexpr std::uint32_t kPadSentinel = 0xA5C3E1F7u;
 
 class PagedSurface {
  public:
-  // |pitch| >= width for a surface with pixels. flushStart lays the first
+  // Any pitch; rows closer than the width overlap. flushStart lays the first
   // word against the front guard page instead of the last against the back.
   PagedSurface(std::int32_t width, std::int32_t height, std::int32_t pitch, bool flushStart = false)
       : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
@@ -41,12 +41,22 @@ class PagedSurface {
       throw std::bad_alloc();
     }
     first_ = reinterpret_cast<std::uint32_t*>(base_ + page_ + (flushStart ? 0 : inner - bytes));
-    const std::ptrdiff_t firstRow = pitch >= 0 ? 0 : static_cast<std::ptrdiff_t>(rowWords) * (height - 1);
+    const std::ptrdiff_t firstRow =
+        empty || pitch >= 0 ? 0 : static_cast<std::ptrdiff_t>(rowWords) * (height - 1);
     // With no pixels, the surface points into the front guard page.
     surface_ = {empty ? reinterpret_cast<std::uint32_t*>(base_) : first_ + firstRow, width, height, pitch};
     slackBegin_ = reinterpret_cast<std::uint32_t*>(base_ + page_);
     slackEnd_ = reinterpret_cast<std::uint32_t*>(base_ + page_ + inner);
-    for (std::uint32_t* w = slackBegin_; w != slackEnd_; ++w) *w = kPadSentinel;
+    // Only the padding is written: the pixels of a large surface stay
+    // untouched pages until something draws on them.
+    if (words_ != 0) {
+      for (std::uint32_t* w = slackBegin_; w != first_; ++w) *w = kPadSentinel;
+      for (std::uint32_t* w = first_ + words_; w != slackEnd_; ++w) *w = kPadSentinel;
+      const auto w = static_cast<std::size_t>(width);
+      if (rowWords > w)
+        for (std::size_t row = 0; row + w < words_; row += rowWords)
+          for (std::size_t i = row + w; i != row + rowWords; ++i) first_[i] = kPadSentinel;
+    }
   }
   ~PagedSurface() { munmap(base_, mapped_); }
   PagedSurface(const PagedSurface&) = delete;
@@ -61,16 +71,23 @@ class PagedSurface {
       for (std::int32_t x = 0; x < surface_.width; ++x) at(x, y) = value;
   }
 
-  // Whether every word of the mapping that is no pixel still holds the sentinel.
+  // Whether every word of the mapping that is no pixel still holds the
+  // sentinel: the slack before the first pixel and after the last, and the
+  // words beyond the width in each row.
   bool PaddingIntact() const {
     if (words_ == 0) return true;
+    const std::uint32_t* last = first_ + words_;
+    for (const std::uint32_t* w = slackBegin_; w != first_; ++w)
+      if (*w != kPadSentinel) return false;
+    for (const std::uint32_t* w = last; w != slackEnd_; ++w)
+      if (*w != kPadSentinel) return false;
+    // Rows closer than the width overlap and leave no words between them.
     const std::size_t rowWords = static_cast<std::size_t>(surface_.pitch < 0 ? -std::int64_t{surface_.pitch} : surface_.pitch);
-    for (const std::uint32_t* w = slackBegin_; w != slackEnd_; ++w) {
-      const std::ptrdiff_t i = w - first_;
-      const bool pixel = i >= 0 && static_cast<std::size_t>(i) < words_ &&
-                         static_cast<std::size_t>(i) % rowWords < static_cast<std::size_t>(surface_.width);
-      if (!pixel && *w != kPadSentinel) return false;
-    }
+    const auto width = static_cast<std::size_t>(surface_.width);
+    if (rowWords <= width) return true;
+    for (std::size_t row = 0; row + width < words_; row += rowWords)
+      for (std::size_t i = row + width; i != row + rowWords; ++i)
+        if (first_[i] != kPadSentinel) return false;
     return true;
   }
 
