@@ -21,12 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(info != nullptr && info == QueryModule(), "QueryModule");
   Check(info->reserved == 0 && info->flags == 3 && std::strcmp(info->name, "Kelvane 2.0Re tamo.v") == 0,
         "descriptor fields");
-  {
+  // A player calls init once after loading; its thousand powers would
+  // otherwise cost more than most renders, so later inputs repeat it rarely.
+  static bool initialised = false;
+  if (!initialised || in.Choice(64) == 0) {
     CallLimit limit("init", 0);
     info->init();
+    initialised = true;
   }
 
-  const std::int32_t width = in.Side(), height = in.Side();
+  // Each column of a render runs both resonators over the frame, so most
+  // buffers are small and the large ones rare.
+  const bool large = in.Choice(16) == 0;
+  const std::int32_t width = large ? in.Side() : in.Byte() % 66 - 1;
+  const std::int32_t height = large ? in.Side() : in.Byte() % 66 - 1;
   std::int32_t pitch;
   if (width <= 0 || height <= 0) {
     pitch = in.Int();
@@ -57,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
   const Surface* s = surface.get();
-  const int renders = 1 + static_cast<int>(in.Choice(2));
+  // A second render of the same buffer now and then, as a player makes.
+  const int renders = in.Choice(8) == 0 ? 2 : 1;
   for (int r = 0; r < renders; ++r) {
     std::int32_t result;
     {
