@@ -41,6 +41,32 @@ void DrawEverything(const Surface* s) {
   for (const std::int32_t mode : {0, 1, 5, 20}) DrawGlowDisc(1, 1, 1e300, mode, 0x00FFFFFF, 256, s);
 }
 
+// The guarded surface of these tests and of the fuzz targets sees a write
+// to any word that is no pixel: between rows, before the first pixel and
+// after the last, with either pitch and either end against its guard page.
+TEST(Bounds, PagedSurfaceSeesEveryWriteOffItsPixels) {
+  for (const std::int32_t pitch : {9, -9, 6}) {
+    for (const bool flushStart : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "pitch " << pitch << (flushStart ? ", flush start" : ""));
+      PagedSurface s(6, 4, pitch, flushStart);
+      s.Fill(0x00FFFFFF);
+      ASSERT_TRUE(s.PaddingIntact());
+      std::uint32_t* lowest = &s.at(0, pitch < 0 ? 3 : 0);
+      std::uint32_t* highest = &s.at(5, pitch < 0 ? 0 : 3);
+      std::uint32_t* const offPixels[] = {lowest - 1, highest + 1, pitch != 6 ? lowest + 6 : highest + 2};
+      for (std::uint32_t* word : offPixels) {
+        if (!flushStart && word > highest) continue;  // the back guard page
+        if (flushStart && word < lowest) continue;       // the front guard page
+        const std::uint32_t kept = *word;
+        *word = 0;
+        EXPECT_FALSE(s.PaddingIntact()) << "word " << (word - lowest) << " from the first pixel";
+        *word = kept;
+      }
+      EXPECT_TRUE(s.PaddingIntact());
+    }
+  }
+}
+
 // Surfaces without pixels: width or height 0 or below, with any pitch. Their
 // pixels point at an inaccessible page, so any word formed and touched faults.
 TEST(Bounds, SurfacesWithoutPixelsAreNeverTouched) {
