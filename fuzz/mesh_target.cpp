@@ -80,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     v = {in.Real(), in.Real(), static_cast<std::int32_t>(in.Choice(2)), in.Colour()};
   }
 
-  const std::int32_t width = in.Side(), height = in.Side();
+  std::int32_t width = in.Side(), height = in.Side();
+  // Without pixels, the other side may be anything.
+  if ((width <= 0 || height <= 0) && in.Flag()) (width <= 0 ? height : width) = in.Int();
   std::int32_t pitch = width + static_cast<std::int32_t>(in.Choice(5));
   if (width <= 0 || height <= 0) pitch = in.Int();
   if (in.Flag() && pitch != std::numeric_limits<std::int32_t>::min()) pitch = -pitch;

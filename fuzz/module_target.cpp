@@ -33,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each column of a render runs both resonators over the frame, so most
   // buffers are small and the large ones rare.
   const bool large = in.Choice(16) == 0;
-  const std::int32_t width = large ? in.Side() : in.Byte() % 66 - 1;
-  const std::int32_t height = large ? in.Side() : in.Byte() % 66 - 1;
+  std::int32_t width = large ? in.Side() : in.Byte() % 66 - 1;
+  std::int32_t height = large ? in.Side() : in.Byte() % 66 - 1;
+  // Without pixels, the other side may be anything.
+  if ((width <= 0 || height <= 0) && in.Flag()) (width <= 0 ? height : width) = in.Int();
   std::int32_t pitch;
   if (width <= 0 || height <= 0) {
     pitch = in.Int();

@@ -337,7 +337,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckBlends(in);
     return 0;
   }
-  const std::int32_t width = in.Side(), height = in.Side();
+  std::int32_t width = in.Side(), height = in.Side();
+  // Without pixels, the other side may be anything.
+  if ((width <= 0 || height <= 0) && in.Flag()) (width <= 0 ? height : width) = in.Int();
   const std::int32_t pitch = PitchFor(in, width, height);
   Target target(width, height, pitch, in.Flag());
   // Small surfaces start in a colour of the input; large ones as mapped, 0.
