@@ -83,10 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t width = in.Side(), height = in.Side();
   // Without pixels, the other side may be anything.
   if ((width <= 0 || height <= 0) && in.Flag()) (width <= 0 ? height : width) = in.Int();
-  std::int32_t pitch = width + static_cast<std::int32_t>(in.Choice(5));
-  if (width <= 0 || height <= 0) pitch = in.Int();
-  if (in.Flag() && pitch != std::numeric_limits<std::int32_t>::min()) pitch = -pitch;
-  testing::PagedSurface surface(width, height, pitch, in.Flag());
+  const std::int32_t pitch = width <= 0 || height <= 0 ? in.Int() : width + static_cast<std::int32_t>(in.Choice(5));
+  const bool bottomUp = in.Flag() && pitch != std::numeric_limits<std::int32_t>::min();
+  testing::PagedSurface surface(width, height, bottomUp ? -pitch : pitch, in.Flag());
   const Colour background = in.Colour();
   if (width > 0 && height > 0 && std::int64_t{width} * height <= 65536) surface.Fill(background);
   {
