@@ -171,10 +171,11 @@ void DrawOne(FuzzInput& in, Target& t, const Surface* sprite) {
       const std::int32_t mode = Mode(in, kPointModes);
       const Colour c0 = in.Colour(), c1 = in.Colour();
       const std::int32_t w = in.Weight();
-      // The open fault (fuzz/open/raster): a surface of negative width or
-      // height makes the line walk a border 2^31 pixels long. Long runs may
-      // leave it out until it is fixed, so as not to stop at it every second.
-      if (SkipOpenFaults() && (s->width < 0 || s->height < 0)) return;
+      // The open fault (fuzz/open/raster): on a surface without pixels the
+      // line walks a border as long as the other side, up to 2^31 pixels.
+      // Long runs may leave it out until it is fixed, so as not to stop at
+      // it every second.
+      if (SkipOpenFaults() && (s->width <= 0 || s->height <= 0)) return;
       CallLimit limit("DrawLineAA", PixelsOf(s->width, s->height));
       DrawLineAA(x0, y0, x1, y1, mode, c0, c1, w, s);
       return;
