@@ -132,15 +132,6 @@ void ReferenceGlow(double cx, double cy, double radius, std::int32_t mode, Colou
     }
 }
 
-// KELVANE_FUZZ_SKIP_OPEN=1 leaves out the calls of the open faults.
-bool SkipOpenFaults() {
-  static const bool skip = [] {
-    const char* v = std::getenv("KELVANE_FUZZ_SKIP_OPEN");
-    return v != nullptr && std::strcmp(v, "1") == 0;
-  }();
-  return skip;
-}
-
 // The listed codes of the point and line, and of the disc; any other code
 // draws nothing.
 constexpr std::int32_t kPointModes[] = {0, 1, 5, 10};
@@ -171,11 +162,6 @@ void DrawOne(FuzzInput& in, Target& t, const Surface* sprite) {
       const std::int32_t mode = Mode(in, kPointModes);
       const Colour c0 = in.Colour(), c1 = in.Colour();
       const std::int32_t w = in.Weight();
-      // The open fault (fuzz/open/raster): on a surface without pixels the
-      // line walks a border as long as the other side, up to 2^31 pixels.
-      // Long runs may leave it out until it is fixed, so as not to stop at
-      // it every second.
-      if (SkipOpenFaults() && (s->width <= 0 || s->height <= 0)) return;
       CallLimit limit("DrawLineAA", PixelsOf(s->width, s->height));
       DrawLineAA(x0, y0, x1, y1, mode, c0, c1, w, s);
       return;
