@@ -11,6 +11,7 @@
 
 #include "common/diagnostics.h"
 #include "common/error.h"
+#include "common/interrupt.h"
 #include "frames/frame_feeder.h"
 #include "image/png_writer.h"
 #include "output/frame_pattern.h"
@@ -94,15 +95,12 @@ std::int64_t RenderSequence(const ModuleInfo& module, const SampleSource& audio,
     RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
   }
   // Old and new frames are never left mixed: with --overwrite every old frame
-  // of the pattern goes first (its presence was refused before otherwise).
-  if (settings.overwrite) {
-    for (const std::string& old : FramesOfPattern(pattern)) {
-      std::error_code error;
-      std::filesystem::remove(old, error);
-      if (error) throw Error("cannot remove the earlier frame " + old + ": " + error.message());
-    }
-  }
-  for (std::int64_t n = 0; n < frames; ++n) folder.Move(pattern.Name(n), pattern.Path(n));
+  // of the pattern goes (its presence was refused before otherwise), and
+  // comes back if the new ones cannot all take its place.
+  std::vector<OutputFolder::Placing> placings;
+  placings.reserve(static_cast<std::size_t>(frames));
+  for (std::int64_t n = 0; n < frames; ++n) placings.push_back({pattern.Name(n), pattern.Path(n)});
+  folder.PlaceAll(placings, settings.overwrite ? FramesOfPattern(pattern) : std::vector<std::string>{});
   return frames;
 }
 
@@ -132,13 +130,18 @@ std::int64_t RenderToOutput(const ModuleInfo& module, const SampleSource& audio,
 
 void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::int64_t end, int width,
                     int height, const std::string& output, bool transparent) {
-  OutputFile file(output);
+  CheckOutputPath(output);
   FrameFeeder feeder(audio, end);
   auto hostFrame = std::make_unique<HostFrame>();
   feeder.Fill(end, hostFrame.get());
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
   module.render(pixels.data(), width, height, width, hostFrame.get());
+  // The temporary file exists only while the finished picture is written,
+  // so a fault or a signal while decoding leaves nothing beside the output.
+  ThrowIfInterrupted();
+  OutputFile file(output);
   WritePicture(file.temporary(), output, pixels.data(), width, height, transparent);
+  ThrowIfInterrupted();
   file.Commit();
 }
 

@@ -1,9 +1,12 @@
 // Nothing partial is ever left at an output path: work is written under a
 // temporary name beside it, moved into place when complete, and removed if
-// it fails or is interrupted.
+// it fails or is interrupted. The temporary names are the program's own
+// (output/temporary_name.h); making one first removes the stale ones that
+// runs which crashed or were killed left in that folder.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kelvane::program {
 
@@ -40,8 +43,15 @@ class OutputFolder {
   OutputFolder& operator=(const OutputFolder&) = delete;
 
   const std::string& path() const { return path_; }
-  // Moves the file `name` from this folder to target; throws Error.
-  void Move(const std::string& name, const std::string& target) const;
+  struct Placing {
+    std::string name, target;
+  };
+  // Moves each file `name` of this folder to its target, all or none: the
+  // files of `earlier` (those to be replaced, and any others to go) are set
+  // aside in this folder first. If any move fails, what was moved comes back
+  // here (or is removed) and `earlier` returns to its place, then Error is
+  // thrown. No target is taken from anything but `earlier`.
+  void PlaceAll(const std::vector<Placing>& placings, const std::vector<std::string>& earlier) const;
 
  private:
   std::string path_;
