@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "common/error.h"
+#include "common/fault_guard.h"
 
 namespace kelvane::program {
 namespace {
@@ -60,6 +61,8 @@ std::string SupportedFormats() {
 }
 
 AudioReader::AudioReader(const std::string& path, std::int64_t knownSamples) : path_(path) {
+  SetDecodingInput(path_);
+  const DecodingScope decoding;
   Open();
   if (knownSamples >= 0) {
     samples_ = knownSamples;
@@ -76,7 +79,10 @@ AudioReader::AudioReader(const std::string& path, std::int64_t knownSamples) : p
   if (samples_ <= 0) throw Error(path_ + " holds no audio");
 }
 
-AudioReader::~AudioReader() { Close(); }
+AudioReader::~AudioReader() {
+  const DecodingScope decoding;
+  Close();
+}
 
 void AudioReader::Open() {
   struct stat status{};
@@ -134,6 +140,7 @@ void AudioReader::Reopen() {
 }
 
 void AudioReader::Seek(std::int64_t sample) {
+  const DecodingScope decoding;
   sample = std::clamp<std::int64_t>(sample, 0, samples_);
   if (sample == position_) return;
   if (sf_seek(file_, sample, SEEK_SET) == sample) {
@@ -151,6 +158,7 @@ void AudioReader::Seek(std::int64_t sample) {
 }
 
 std::size_t AudioReader::Read(float* stereo, std::size_t count) {
+  const DecodingScope decoding;
   std::size_t done = 0;
   while (done < count && position_ < samples_) {
     const auto want = static_cast<sf_count_t>(

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/fault_guard.h"
 #include "output/temporary_name.h"
 
 namespace kelvane::program {
@@ -85,6 +86,7 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
   GiveUsualMode(fd);
   ::close(fd);
   temporary_ = buffer.data();
+  cleanup_ = std::make_unique<FaultCleanup>(temporary_, false);
 }
 
 OutputFile::~OutputFile() {
@@ -106,6 +108,7 @@ OutputFolder::OutputFolder(const std::string& folder, const std::string& shown) 
   if (mkdtemp(buffer.data()) == nullptr)
     throw Error("cannot write " + shown + ": " + WhyNoNewFile(errno, folder));
   path_ = buffer.data();
+  cleanup_ = std::make_unique<FaultCleanup>(path_, true);
 }
 
 OutputFolder::~OutputFolder() {

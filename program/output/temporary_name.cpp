@@ -48,6 +48,10 @@ void RemoveStaleTemporaries(const std::string& folder) {
     if (!IsTemporaryName(entry->path().filename().string(), &pid) || pid == getpid() || RunIsAlive(pid)) continue;
     struct stat status{};
     if (lstat(entry->path().c_str(), &status) != 0 || status.st_uid != geteuid()) continue;
+    // A run that died while replacing earlier frames left them set aside
+    // inside: they are the user's, not ours to remove.
+    std::error_code missing;
+    if (S_ISDIR(status.st_mode) && fs::exists(entry->path() / "earlier", missing)) continue;
     // Cleaning up is a courtesy: what cannot be removed stays.
     std::error_code ignored;
     fs::remove_all(entry->path(), ignored);

@@ -5,10 +5,13 @@
 // runs which crashed or were killed left in that folder.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kelvane::program {
+
+class FaultCleanup;
 
 // Throws Error unless a file can be made at target: its folder exists and
 // can be written, and target is not itself a folder.
@@ -29,6 +32,7 @@ class OutputFile {
  private:
   std::string target_, temporary_;
   bool committed_ = false;
+  std::unique_ptr<FaultCleanup> cleanup_;
 };
 
 // A hidden folder beside a set of output files (the frames of a sequence),
@@ -55,6 +59,7 @@ class OutputFolder {
 
  private:
   std::string path_;
+  std::unique_ptr<FaultCleanup> cleanup_;
 };
 
 }  // namespace kelvane::program
