@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <cstring>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,9 +20,11 @@ namespace {
 // Everything the handler touches is set up beforehand in fixed storage: it
 // may only make system calls.
 constexpr int kSlots = 8;
+enum Kind { kFile, kFolder, kChild };
 struct Slot {
   std::atomic<int> state{0};  // 0 free, 1 being filled, 2 armed
-  bool folder = false;
+  int kind = kFile;
+  pid_t child = -1;
   char path[PATH_MAX] = {};
 };
 Slot slots[kSlots];
@@ -72,8 +75,13 @@ extern "C" void OnFault(int signal, siginfo_t*, void*) {
     for (;;) pause();
   }
   for (Slot& slot : slots) {
-    if (slot.state.load() != 2) continue;
-    if (slot.folder) RemoveFolder(slot.path);
+    if (slot.state.load() != 2 || slot.kind != kChild) continue;
+    ::kill(slot.child, SIGKILL);
+    ::waitpid(slot.child, nullptr, 0);
+  }
+  for (Slot& slot : slots) {
+    if (slot.state.load() != 2 || slot.kind == kChild) continue;
+    if (slot.kind == kFolder) RemoveFolder(slot.path);
     else ::unlink(slot.path);
   }
   if (decoding.load() > 0) {
@@ -121,12 +129,17 @@ void SetDecodingInput(const std::string& path) {
 DecodingScope::DecodingScope() { decoding.fetch_add(1); }
 DecodingScope::~DecodingScope() { decoding.fetch_sub(1); }
 
-FaultCleanup::FaultCleanup(const std::string& path, bool folder) {
+FaultCleanup::FaultCleanup(const std::string& path, bool folder) { Take(folder ? kFolder : kFile, path, -1); }
+
+FaultCleanup::FaultCleanup(pid_t child) { Take(kChild, "", child); }
+
+void FaultCleanup::Take(int kind, const std::string& path, pid_t child) {
   if (path.size() >= PATH_MAX) return;
   for (int i = 0; i < kSlots; ++i) {
     int expected = 0;
     if (!slots[i].state.compare_exchange_strong(expected, 1)) continue;
-    slots[i].folder = folder;
+    slots[i].kind = kind;
+    slots[i].child = child;
     std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
     slots[i].state.store(2);
     slot_ = i;

@@ -3,12 +3,14 @@
 #include "common/fault_guard.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "output/child_process.h"
 #include "output/output_file.h"
 #include "support/program_test_support.h"
 
@@ -25,7 +27,7 @@ struct Ended {
 // Runs body in a child with the handlers installed, messages to a pipe.
 Ended InChild(const std::function<void()>& body) {
   int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
+  EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);  // no grandchild holds it open
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
@@ -91,6 +93,23 @@ TEST(FaultGuard, WhatIsFinishedStays) {
   EXPECT_EQ(ended.status, 1);
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"done.png"});
   EXPECT_EQ(testing::ReadFile(folder / "done.png"), "whole");
+}
+
+// A program started to write the output (ffmpeg) is ended and reaped first,
+// so it cannot make the file again once it is removed.
+TEST(FaultGuard, AChildWritingTheOutputEndsFirst) {
+  ScratchFolder folder;
+  const Ended ended = InChild([&] {
+    OutputFile file(folder / "out.mkv");
+    const ChildProcess writer("/bin/sleep", {"1000"}, {});
+    testing::WriteText(folder / "pid", std::to_string(writer.pid()));
+    const DecodingScope decoding;
+    raise(SIGSEGV);
+  });
+  EXPECT_EQ(ended.status, 1);
+  const pid_t writer = std::stoi(testing::ReadFile(folder / "pid"));
+  EXPECT_NE(kill(writer, 0), 0) << "the writer still runs";
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"pid"});
 }
 
 }  // namespace

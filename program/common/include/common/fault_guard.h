@@ -7,6 +7,8 @@
 // registered here are removed first.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace kelvane::program {
@@ -28,15 +30,18 @@ class DecodingScope {
 };
 
 // A temporary file (or a folder of files) to remove should a fault end the
-// program; a handful are held at a time. The path is copied.
+// program, or a child process (ffmpeg writing into one) to end and reap
+// before that, so it makes nothing more; a handful are held at a time.
 class FaultCleanup {
  public:
-  FaultCleanup(const std::string& path, bool folder);
+  FaultCleanup(const std::string& path, bool folder);  // the path is copied
+  explicit FaultCleanup(pid_t child);
   ~FaultCleanup();
   FaultCleanup(const FaultCleanup&) = delete;
   FaultCleanup& operator=(const FaultCleanup&) = delete;
 
  private:
+  void Take(int kind, const std::string& path, pid_t child);
   int slot_ = -1;
 };
 
