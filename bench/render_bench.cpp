@@ -2,7 +2,7 @@
 // order, then dropped), at 1280x720 and 1920x1080, on one job and on all
 // cores; and the memory a long file's stream takes, which must stay flat.
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/audio_file.h"
+#include "audio/streamed_audio.h"
 #include "frames/frame_feeder.h"
 #include "loader/module_library.h"
 #include "render/render_pipeline.h"
@@ -25,23 +26,32 @@ namespace {
 std::string MakeFile(const std::string& name, int rate, int channels, double seconds) {
   const std::string path = (std::filesystem::temp_directory_path() / name).string();
   if (std::filesystem::exists(path)) return path;
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = channels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  std::vector<float> block(4096 * static_cast<std::size_t>(channels));
-  const auto frames = static_cast<std::int64_t>(seconds * rate);
-  for (std::int64_t n = 0; n < frames; n += 4096) {
-    for (std::size_t i = 0; i < 4096; ++i) {
-      const double t = static_cast<double>(n + static_cast<std::int64_t>(i)) / rate;
-      for (int c = 0; c < channels; ++c)
-        block[i * channels + c] = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * (110 + 40 * c) * t * (1 + 0.1 * std::sin(t))) +
-                                                     0.2 * std::sin(t * 7919.0) * std::sin(t * 104729.0));
+  const auto samples = static_cast<std::int64_t>(seconds * rate);
+  const auto data = static_cast<std::uint32_t>(samples * channels * 2);
+  std::ofstream file(path, std::ios::binary);
+  const auto word = [&file](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) file.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  file << "RIFF";
+  word(36 + data, 4);
+  file << "WAVEfmt ";
+  word(16, 4);
+  word(1, 2);
+  word(static_cast<std::uint32_t>(channels), 2);
+  word(static_cast<std::uint32_t>(rate), 4);
+  word(static_cast<std::uint32_t>(rate * channels * 2), 4);
+  word(static_cast<std::uint32_t>(channels * 2), 2);
+  word(16, 2);
+  file << "data";
+  word(data, 4);
+  for (std::int64_t n = 0; n < samples; ++n) {
+    const double t = static_cast<double>(n) / rate;
+    for (int c = 0; c < channels; ++c) {
+      const double value = 0.4 * std::sin(2 * std::numbers::pi * (110 + 40 * c) * t * (1 + 0.1 * std::sin(t))) +
+                           0.2 * std::sin(t * 7919.0) * std::sin(t * 104729.0);
+      word(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lrint(value * 32767.0))), 2);
     }
-    sf_writef_float(file, block.data(), std::min<std::int64_t>(4096, frames - n));
   }
-  sf_close(file);
   return path;
 }
 
@@ -107,6 +117,47 @@ void BM_StreamHalfAnHour(benchmark::State& state) {
                                (1 << 20);
 }
 BENCHMARK(BM_StreamHalfAnHour)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same half hour read once through a FIFO, as from a pipe, by two
+// streams as a video render has them: the frames, and a track kept about a
+// second behind. What is held between them stays a second, not the file.
+void BM_StreamHalfAnHourReadOnce(benchmark::State& state) {
+  const std::string file = MakeFile("kelvane-bench-30min.wav", 22050, 1, 1800.0);
+  const std::string fifo = (std::filesystem::temp_directory_path() / "kelvane-bench-fifo").string();
+  auto frame = std::make_unique<HostFrame>();
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::int64_t before = ResidentKiB("VmRSS:");
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    std::filesystem::remove(fifo);
+    mkfifo(fifo.c_str(), 0600);
+    std::thread writer([&] {
+      std::ifstream in(file, std::ios::binary);
+      std::ofstream out(fifo, std::ios::binary);
+      out << in.rdbuf();
+    });
+    {
+      const StreamedAudio audio(fifo);
+      FrameFeeder feeder(audio, 0);
+      const auto track = audio.Open(0);
+      std::vector<float> block(2 * 4096);
+      std::int64_t trackAt = 0;
+      const FrameClock clock{0, 30};
+      for (std::int64_t n = 0;; ++n) {
+        feeder.Fill(clock.FrameEnd(n), frame.get());
+        if (!feeder.Reaches(clock.FrameEnd(n))) break;
+        while (trackAt + kSampleRate < clock.FrameEnd(n)) trackAt += static_cast<std::int64_t>(track->Read(block.data(), 4096));
+        frames = n + 1;
+      }
+      benchmark::DoNotOptimize(frame->samples[0][0]);
+    }
+    writer.join();
+  }
+  std::filesystem::remove(fifo);
+  state.counters["peak_growth_KiB"] = static_cast<double>(ResidentKiB("VmHWM:") - before);
+  state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(BM_StreamHalfAnHourReadOnce)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace kelvane::program

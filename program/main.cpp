@@ -24,7 +24,7 @@ using namespace kelvane::program;
 int Run(const Request& request) {
   if (const auto* help = std::get_if<HelpRequest>(&request)) {
     if (!help->command.empty() && help->command != "render" && help->command != "snapshot" &&
-        help->command != "play" && help->command != "demo")
+        help->command != "play" && help->command != "demo" && help->command != "listen")
       throw UsageError("", "unknown command '" + help->command + "'");
     std::fputs(HelpText(help->command).c_str(), stdout);
     return 0;
@@ -34,6 +34,7 @@ int Run(const Request& request) {
   if (const auto* snapshot = std::get_if<SnapshotRequest>(&request)) RunSnapshot(*snapshot);
   if (const auto* demo = std::get_if<DemoRequest>(&request)) RunDemo(*demo);
   if (const auto* play = std::get_if<PlayRequest>(&request)) RunPlay(*play);
+  if (const auto* listen = std::get_if<ListenRequest>(&request)) RunListen(*listen);
   return 0;
 }
 

@@ -39,10 +39,17 @@ const std::map<std::string, std::map<std::string, OptionKind>>& Options() {
       {"render", {{"output", {true}}, {"start", {true}}, {"duration", {true}}, {"size", {true}},
                   {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}, {"overwrite", {false}},
                   {"codec", {true}}, {"quality", {true}}, {"chroma", {true}}, {"transparent", {false}},
-                  {"format", {true}}}},
-      {"snapshot", {{"output", {true}}, {"at", {true}}, {"size", {true}}, {"transparent", {false}}}},
-      {"play", {{"start", {true}}, {"size", {true}}, {"fullscreen", {false}}}},
-      {"demo", {{"size", {true}}, {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}}},
+                  {"format", {true}}, {"gain", {true}}, {"auto-gain", {false}}}},
+      {"snapshot", {{"output", {true}}, {"at", {true}}, {"size", {true}}, {"transparent", {false}},
+                    {"gain", {true}}, {"auto-gain", {false}}}},
+      {"play", {{"start", {true}}, {"size", {true}}, {"fullscreen", {false}}, {"gain", {true}}, {"auto-gain", {false}}}},
+      {"listen", {{"device", {true}}, {"monitor", {false}}, {"list-devices", {false}}, {"size", {true}},
+                  {"output", {true}}, {"duration", {true}}, {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}},
+                  {"overwrite", {false}}, {"codec", {true}}, {"quality", {true}}, {"chroma", {true}},
+                  {"transparent", {false}}, {"format", {true}}, {"fullscreen", {false}}, {"gain", {true}},
+                  {"auto-gain", {false}}}},
+      {"demo", {{"size", {true}}, {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}, {"gain", {true}},
+                {"auto-gain", {false}}}},
   };
   return options;
 }
@@ -137,10 +144,48 @@ void ReadPicture(const Parsed& parsed, Fields* fields) {
   if (parsed.has("size")) ParseSize("--size", parsed.values.at("size"), &fields->width, &fields->height);
 }
 
+Level ReadLevel(const Parsed& parsed) {
+  if (parsed.has("gain") && parsed.has("auto-gain"))
+    throw UsageError("", "--gain and --auto-gain cannot go together: give one");
+  Level level;
+  if (parsed.has("gain")) level.gainDb = ParseGain("--gain", parsed.values.at("gain"));
+  level.automatic = parsed.has("auto-gain");
+  return level;
+}
+
 void ReadRate(const Parsed& parsed, RenderSettings* settings) {
   if (parsed.has("fps")) settings->fps = ParseFrameRate("--fps", parsed.values.at("fps"));
   if (parsed.has("jobs")) settings->jobs = ParseWholeNumber("--jobs", parsed.values.at("jobs"), 1, kMaxJobs);
   settings->quiet = parsed.has("quiet");
+}
+
+// The output and the choices that shape it: -y, --transparent, and for a
+// video --codec, --quality, --chroma and --format.
+void ReadOutput(const std::string& command, const Parsed& parsed, const std::string& output,
+                RenderSettings* settings) {
+  const auto value = [&](const std::string& name) { return parsed.values.at(name); };
+  settings->overwrite = parsed.has("overwrite");
+  settings->transparent = parsed.has("transparent");
+  VideoAsked asked;
+  if (parsed.has("codec")) {
+    asked.codec = CodecByName(value("codec"));
+    if (!asked.codec)
+      throw UsageError(command, std::string("--codec must be one of ") + kCodecNames + ", not '" + value("codec") + "'");
+  }
+  if (parsed.has("quality"))
+    asked.quality = ParseWholeNumber("--quality", value("quality"), kMinQuality, kMaxQuality);
+  if (parsed.has("chroma")) {
+    if (value("chroma") != "444" && value("chroma") != "420")
+      throw UsageError(command, "--chroma must be 444 or 420, not '" + value("chroma") + "'");
+    asked.chroma = value("chroma") == "444" ? Chroma::k444 : Chroma::k420;
+  }
+  // Last, as the complaints that are not about usage: what cannot be made.
+  settings->output = ParseOutputTarget(output, parsed.has("format") ? value("format") : "");
+  if (auto* video = std::get_if<VideoOutput>(&settings->output)) {
+    ChooseVideo(asked, settings->transparent, video);
+  } else if (asked.codec || asked.quality || asked.chroma) {
+    throw Error("--codec, --quality and --chroma are for videos; " + output + " is a PNG sequence");
+  }
 }
 
 Request ParseCommand(const std::string& command, const Parsed& parsed, const std::string& module, int jobs) {
@@ -153,34 +198,14 @@ Request ParseCommand(const std::string& command, const Parsed& parsed, const std
     const std::string output =
         Required(command, parsed, "output", "-o OUT (a video such as out.mp4, or frames such as frames/%05d.png)");
     ReadPicture(parsed, &request.settings);
+    request.level = ReadLevel(parsed);
     if (parsed.has("start")) request.settings.firstSample = ParseTime("--start", value("start"));
     if (parsed.has("duration")) {
       request.duration = ParseTime("--duration", value("duration"));
       if (*request.duration <= 0) throw UsageError(command, "--duration must be more than 0");
     }
     ReadRate(parsed, &request.settings);
-    request.settings.overwrite = parsed.has("overwrite");
-    request.settings.transparent = parsed.has("transparent");
-    VideoAsked asked;
-    if (parsed.has("codec")) {
-      asked.codec = CodecByName(value("codec"));
-      if (!asked.codec)
-        throw UsageError(command, std::string("--codec must be one of ") + kCodecNames + ", not '" + value("codec") + "'");
-    }
-    if (parsed.has("quality"))
-      asked.quality = ParseWholeNumber("--quality", value("quality"), kMinQuality, kMaxQuality);
-    if (parsed.has("chroma")) {
-      if (value("chroma") != "444" && value("chroma") != "420")
-        throw UsageError(command, "--chroma must be 444 or 420, not '" + value("chroma") + "'");
-      asked.chroma = value("chroma") == "444" ? Chroma::k444 : Chroma::k420;
-    }
-    // Last, as the complaints that are not about usage: what cannot be made.
-    request.settings.output = ParseOutputTarget(output, parsed.has("format") ? value("format") : "");
-    if (auto* video = std::get_if<VideoOutput>(&request.settings.output)) {
-      ChooseVideo(asked, request.settings.transparent, video);
-    } else if (asked.codec || asked.quality || asked.chroma) {
-      throw Error("--codec, --quality and --chroma are for videos; " + output + " is a PNG sequence");
-    }
+    ReadOutput(command, parsed, output, &request.settings);
     return request;
   }
   if (command == "snapshot") {
@@ -191,6 +216,7 @@ Request ParseCommand(const std::string& command, const Parsed& parsed, const std
     request.output = Required(command, parsed, "output", "-o OUT.png");
     request.transparent = parsed.has("transparent");
     ReadPicture(parsed, &request);
+    request.level = ReadLevel(parsed);
     return request;
   }
   if (command == "play") {
@@ -198,8 +224,46 @@ Request ParseCommand(const std::string& command, const Parsed& parsed, const std
     request.module = module;
     request.input = OneInput(command, parsed);
     ReadPicture(parsed, &request.settings);
+    request.settings.level = ReadLevel(parsed);
     if (parsed.has("start")) request.settings.start = ParseTime("--start", value("start"));
     request.settings.fullscreen = parsed.has("fullscreen");
+    return request;
+  }
+  if (command == "listen") {
+    ListenRequest request;
+    request.module = module;
+    if (!parsed.positional.empty()) throw UsageError(command, "unexpected argument '" + parsed.positional[0] + "'");
+    ListenSettings& settings = request.settings;
+    ReadPicture(parsed, &settings);
+    settings.level = ReadLevel(parsed);
+    if (parsed.has("device")) settings.device = Required(command, parsed, "device", "--device NAME");
+    settings.monitor = parsed.has("monitor");
+    if (settings.monitor && !settings.device.empty())
+      throw UsageError(command, "--device and --monitor cannot go together: give one");
+    request.listDevices = parsed.has("list-devices");
+    settings.fullscreen = parsed.has("fullscreen");
+    std::string output;
+    if (parsed.has("output")) output = Required(command, parsed, "output", "-o OUT");
+    std::optional<std::int64_t> duration;
+    if (parsed.has("duration")) {
+      duration = ParseTime("--duration", value("duration"));
+      if (*duration <= 0) throw UsageError(command, "--duration must be more than 0");
+    }
+    if (!output.empty() && !duration) throw UsageError(command, "-o needs --duration TIME: how long to capture");
+    if (output.empty() && duration) throw UsageError(command, "--duration goes with -o OUT");
+    if (output.empty())
+      for (const char* name : {"overwrite", "transparent", "codec", "quality", "chroma", "format"})
+        if (parsed.has(name)) throw UsageError(command, std::string("--") + name + " goes with -o OUT");
+    RenderSettings render;
+    render.jobs = jobs;
+    ReadPicture(parsed, &render);
+    ReadRate(parsed, &render);
+    if (!output.empty()) {
+      render.samples = *duration;
+      // Last, as the complaints that are not about usage.
+      ReadOutput(command, parsed, output, &render);
+      request.render = render;
+    }
     return request;
   }
   DemoRequest request;
@@ -209,6 +273,7 @@ Request ParseCommand(const std::string& command, const Parsed& parsed, const std
   if (!parsed.positional.empty()) request.folder = parsed.positional[0];
   if (request.folder.empty()) throw UsageError(command, "the FOLDER is empty");
   ReadPicture(parsed, &request.settings);
+  request.level = ReadLevel(parsed);
   ReadRate(parsed, &request.settings);
   request.settings.output =
       VideoOutput{VideoKind::kMp4, (std::filesystem::path(request.folder) / "kelvane-demo.mp4").string()};
@@ -280,6 +345,15 @@ int ParseWholeNumber(const std::string& option, const std::string& text, int low
     throw UsageError("", option + " must be a whole number from " + std::to_string(low) + " to " +
                              std::to_string(high) + ", not '" + text + "'");
   return value;
+}
+
+double ParseGain(const std::string& option, const std::string& text) {
+  const bool sign = !text.empty() && (text[0] == '-' || text[0] == '+');
+  double value = 0.0;
+  if (!ParseDecimal(sign ? text.substr(1) : text, &value) || value > kMaxGainDb)
+    throw UsageError("", option + " must be decibels such as 6, -3.5 or +12, within " +
+                             std::to_string(static_cast<int>(kMaxGainDb)) + " either way, not '" + text + "'");
+  return sign && text[0] == '-' ? -value : value;
 }
 
 std::int64_t ParseTime(const std::string& option, const std::string& text) {

@@ -2,24 +2,37 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <variant>
 
-#include "audio/audio_file.h"
 #include "audio/demo_signal.h"
+#include "audio/gain.h"
+#include "audio/media_decoder.h"
+#include "audio/streamed_audio.h"
 #include "common/diagnostics.h"
 #include "common/error.h"
 #include "common/time_format.h"
 #include "load_module.h"
+#include "written_name.h"
 #include "render/render_output.h"
 
 namespace kelvane::program {
+
+std::string WrittenName(const OutputTarget& output, std::int64_t frames) {
+  if (const auto* video = std::get_if<VideoOutput>(&output))
+    return video->ToStandardOutput() ? "standard output" : video->path;
+  const auto& pattern = std::get<FramePattern>(output);
+  return pattern.Path(0) + (frames > 1 ? " to " + pattern.Path(frames - 1) : "");
+}
+
 namespace {
 
 // A moment of the demo with every part sounding.
 constexpr std::int64_t kDemoPictureAt = 9 * kSampleRate;
+constexpr std::int64_t kMaxSamples = static_cast<std::int64_t>(kMaxSeconds) * kSampleRate;
 
 bool EndsWithPng(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
@@ -28,19 +41,37 @@ bool EndsWithPng(const std::string& path) {
   return extension == ".png";
 }
 
-void PrintWritten(std::int64_t frames, const RenderSettings& settings) {
-  std::string what;
+// Where a command's own lines go: standard output, unless that is the video.
+std::FILE* MessagesOf(const RenderSettings& settings) {
   const auto* video = std::get_if<VideoOutput>(&settings.output);
-  if (video != nullptr) {
-    what = video->ToStandardOutput() ? "standard output" : video->path;
-  } else {
-    const auto& pattern = std::get<FramePattern>(settings.output);
-    what = pattern.Path(0) + (frames > 1 ? " to " + pattern.Path(frames - 1) : "");
+  return video != nullptr && video->ToStandardOutput() ? UserMessages() : stdout;
+}
+
+void PrintWritten(std::int64_t frames, const RenderSettings& settings) {
+  std::fprintf(MessagesOf(settings), "wrote %s: %lld frames of %dx%d at %s fps, %s\n",
+               WrittenName(settings.output, frames).c_str(), static_cast<long long>(frames), settings.width,
+               settings.height, RateText(settings.fps).c_str(), FormatTime(settings.samples).c_str());
+}
+
+// The factor for the picture's level: the gain given, or the one that the
+// loudness of the stretch calls for, measured in a first pass over it; the
+// measure reported on `report` when it is not null.
+float PictureGain(const Level& level, const SampleSource& audio, const std::string& input, std::int64_t first,
+                  std::int64_t samples, std::FILE* report) {
+  if (!level.automatic) return GainFactor(level.gainDb);
+  if (audio.length() == kUnknownLength)
+    throw Error("--auto-gain measures " + SourceName(input) +
+                " before drawing it, which audio read once does not allow: give a file, or --gain DB");
+  const double loudness = MeasureLoudness(audio, first, samples);
+  const double gain = AutoGainDb(loudness);
+  if (report != nullptr) {
+    if (std::isfinite(loudness))
+      std::fprintf(report, "auto gain: %+.1f dB, for a loudness of %.1f LUFS\n", gain, loudness);
+    else
+      std::fprintf(report, "auto gain: 0 dB, for silence\n");
+    std::fflush(report);
   }
-  // Standard output may be the video itself.
-  std::FILE* to = video != nullptr && video->ToStandardOutput() ? UserMessages() : stdout;
-  std::fprintf(to, "wrote %s: %lld frames of %dx%d at %s fps, %s\n", what.c_str(), static_cast<long long>(frames),
-               settings.width, settings.height, RateText(settings.fps).c_str(), FormatTime(settings.samples).c_str());
+  return GainFactor(gain);
 }
 
 }  // namespace
@@ -58,26 +89,48 @@ void RunRender(const RenderRequest& request) {
   // The cheap checks first, so a mistake shows before any decoding.
   CheckOutputBeforeWork(request.settings);
   const auto library = LoadModule(request.module);
-  const AudioFile audio(request.input);
+  const auto source = OpenAudio(request.input);
+  const SampleSource& audio = *source;
   const std::int64_t start = request.settings.firstSample;
-  if (start >= audio.length())
-    throw Error("--start " + FormatTime(start) + " is past the end of " + request.input + ", which lasts " +
-                FormatTime(audio.length()));
+  const auto pastTheEnd = [&] {
+    return Error("--start " + FormatTime(start) + " is past the end of " + SourceName(request.input) +
+                 ", which lasts " + FormatTime(audio.length()));
+  };
+  // Audio read once shows its length only at its end.
+  const bool open = audio.length() == kUnknownLength;
+  if (!open && start >= audio.length()) throw pastTheEnd();
   RenderSettings settings = request.settings;
-  settings.samples = std::min(audio.length() - start, request.duration.value_or(audio.length()));
-  const std::int64_t frames = RenderToOutput(library->info(), audio, settings);
+  const std::int64_t most = open ? kMaxSamples - start : audio.length() - start;
+  settings.samples = std::min(most, request.duration.value_or(most));
+  settings.gain = PictureGain(request.level, audio, request.input, start, settings.samples,
+                              settings.quiet ? nullptr : MessagesOf(settings));
+  std::int64_t frames = 0;
+  try {
+    frames = RenderToOutput(library->info(), audio, settings);
+  } catch (const AudioEndsBefore&) {
+    throw pastTheEnd();
+  }
+  if (open && audio.length() != kUnknownLength) settings.samples = std::min(settings.samples, audio.length() - start);
   if (!settings.quiet) PrintWritten(frames, settings);
 }
 
 void RunSnapshot(const SnapshotRequest& request) {
   if (!EndsWithPng(request.output)) throw Error("the snapshot " + request.output + " must be a .png file");
   const auto library = LoadModule(request.module);
-  const AudioFile audio(request.input);
-  if (request.at > audio.length())
-    throw Error("--at " + FormatTime(request.at) + " is past the end of " + request.input + ", which lasts " +
-                FormatTime(audio.length()));
-  SnapshotToPath(library->info(), audio, request.at, request.width, request.height, request.output,
-                 request.transparent);
+  const auto source = OpenAudio(request.input);
+  const SampleSource& audio = *source;
+  const auto pastTheEnd = [&] {
+    return Error("--at " + FormatTime(request.at) + " is past the end of " + SourceName(request.input) +
+                 ", which lasts " + FormatTime(audio.length()));
+  };
+  if (audio.length() != kUnknownLength && request.at > audio.length()) throw pastTheEnd();
+  try {
+    const float gain = PictureGain(request.level, audio, request.input, 0, audio.length(), nullptr);
+    SnapshotToPath(library->info(), audio, request.at, request.width, request.height, request.output,
+                   request.transparent, gain);
+  } catch (const AudioEndsBefore&) {
+    throw pastTheEnd();
+  }
 }
 
 void RunDemo(const DemoRequest& request) {
@@ -88,9 +141,12 @@ void RunDemo(const DemoRequest& request) {
   if (error) throw Error("cannot make the folder " + request.folder + ": " + error.message());
   const DemoSource demo;
   const std::string picture = (std::filesystem::path(request.folder) / "kelvane-demo.png").string();
-  SnapshotToPath(library->info(), demo, kDemoPictureAt, request.settings.width, request.settings.height, picture);
-  const std::int64_t frames = RenderToOutput(library->info(), demo, request.settings);
-  if (!request.settings.quiet) {
+  RenderSettings settings = request.settings;
+  settings.gain = PictureGain(request.level, demo, "the demo", 0, demo.length(), nullptr);
+  SnapshotToPath(library->info(), demo, kDemoPictureAt, settings.width, settings.height, picture, false,
+                 settings.gain);
+  const std::int64_t frames = RenderToOutput(library->info(), demo, settings);
+  if (!settings.quiet) {
     std::printf("wrote %s: one frame at %s\n", picture.c_str(), FormatTime(kDemoPictureAt).c_str());
     PrintWritten(frames, request.settings);
   }

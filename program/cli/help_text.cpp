@@ -1,7 +1,6 @@
 // The --help text of the program and of each command.
 #include <string>
 
-#include "audio/audio_reader.h"
 #include "cli/command_line.h"
 
 namespace kelvane::program {
@@ -13,12 +12,19 @@ const char kModuleLine[] =
     "                       else the file KELVANE_MODULE names)\n"
     "  -h, --help           show this text\n";
 
+const char kGainLines[] =
+    "  --gain DB            raise (or lower, with -DB) the picture's level; the sound\n"
+    "                       is not changed (default 0)\n";
+
 const char kTimeNote[] = "TIME is seconds (90, 12.5) or minutes and seconds (1:30, 1:02:03.5).\n";
 
 }  // namespace
 
 std::string HelpText(const std::string& command) {
-  const std::string formats = "Audio files: " + SupportedFormats() + ", at any sample rate.\n";
+  const std::string formats =
+      "FILE: any audio file or video with sound that FFmpeg reads (WAV, FLAC, MP3,\n"
+      "AAC, ALAC, Opus, Vorbis, WavPack, ...) at any sample rate; - for standard\n"
+      "input, or a pipe or FIFO, which is read once, as it comes.\n";
   if (command == "render")
     return std::string(
                "usage: kelvane render FILE -o OUT [options]\n"
@@ -43,19 +49,22 @@ std::string HelpText(const std::string& command) {
                "                       all its frames are removed before the new ones land\n"
                "  --transparent        black fully transparent: alpha is each pixel's\n"
                "                       brightest channel (RGBA PNGs; in a .mov ProRes 4444,\n"
-               "                       in a .webm VP9 with alpha, in a .mkv FFV1)\n"
-               "\n"
-               "Videos:\n"
-               "  --codec NAME         h264, hevc, vp9, av1, prores or ffv1 (default: vp9 in\n"
-               "                       .webm, h264 elsewhere; see --transparent)\n"
-               "  --quality Q          0 (smallest) to 100 (best), default 70: each codec's\n"
-               "                       usual setting (H.264 CRF 18, VP9 CRF 32); ffv1 is\n"
-               "                       lossless and takes none\n"
-               "  --chroma 444|420     colour at every pixel, or one colour per 2x2 pixels\n"
-               "                       (default 420, which every player plays; 444 keeps the\n"
-               "                       one-pixel outlines in colour). ProRes is 4:2:2 unless\n"
-               "                       444; FFV1 is 444 by default, the pictures exactly\n"
-               "  --format NAME        for -o -: matroska or nut\n") +
+               "                       in a .webm VP9 with alpha, in a .mkv FFV1)\n") +
+           kGainLines +
+           "  --auto-gain          set the level from the loudness (EBU R128) of the\n"
+           "                       stretch, measured first; needs a file\n"
+           "\n"
+           "Videos:\n"
+           "  --codec NAME         h264, hevc, vp9, av1, prores or ffv1 (default: vp9 in\n"
+           "                       .webm, h264 elsewhere; see --transparent)\n"
+           "  --quality Q          0 (smallest) to 100 (best), default 70: each codec's\n"
+           "                       usual setting (H.264 CRF 18, VP9 CRF 32); ffv1 is\n"
+           "                       lossless and takes none\n"
+           "  --chroma 444|420     colour at every pixel, or one colour per 2x2 pixels\n"
+           "                       (default 420, which every player plays; 444 keeps the\n"
+           "                       one-pixel outlines in colour). ProRes is 4:2:2 unless\n"
+           "                       444; FFV1 is 444 by default, the pictures exactly\n"
+           "  --format NAME        for -o -: matroska or nut\n" +
            kModuleLine + "\n" + kTimeNote + formats +
            "A progress bar shows on a terminal while the work lasts. OUT appears only when\n"
            "it is complete: a render that fails or is interrupted leaves nothing there.\n"
@@ -78,6 +87,9 @@ std::string HelpText(const std::string& command) {
                "  -o, --output OUT     the picture to write (required)\n"
                "  --size WxH           picture size, each side 1 to 16384 (default 1280x720)\n"
                "  --transparent        an RGBA picture, black fully transparent\n") +
+           kGainLines +
+           "  --auto-gain          set the level from the loudness (EBU R128) of FILE,\n"
+           "                       measured first; needs a file\n" +
            kModuleLine + "\n" + kTimeNote + formats;
   if (command == "play")
     return std::string(
@@ -90,6 +102,9 @@ std::string HelpText(const std::string& command) {
                "  --start TIME         begin at TIME into FILE (default 0)\n"
                "  --size WxH           the window's size at first (default 1280x720)\n"
                "  --fullscreen         start in full screen\n") +
+           kGainLines +
+           "  --auto-gain          set the level from the loudness (EBU R128) of the last\n"
+           "                       seconds heard, following it smoothly\n" +
            kModuleLine +
            "\n"
            "Keys:\n"
@@ -104,6 +119,35 @@ std::string HelpText(const std::string& command) {
            "The window closes by itself at the end of FILE.\n"
            "\n" +
            kTimeNote + formats;
+  if (command == "listen")
+    return std::string(
+               "usage: kelvane listen [options]\n"
+               "\n"
+               "Shows the visualisation live in a window of the sound captured from the\n"
+               "default input (a microphone), a device named with --device, or, with\n"
+               "--monitor, the monitor of the default output: what any other program is\n"
+               "playing. Each picture is drawn from the newest 512 samples captured.\n"
+               "\n"
+               "  --device NAME        capture from this device (see --list-devices)\n"
+               "  --monitor            capture what the default output is playing\n"
+               "  --list-devices       print the devices that can be captured, and stop\n"
+               "  -o, --output OUT     no window: write what is captured for --duration to\n"
+               "                       a video with its sound, or frames, as render does\n"
+               "  --duration TIME      how long to capture, with -o\n"
+               "  --fps RATE, -j N, -q, -y, --transparent, --codec NAME, --quality Q,\n"
+               "  --chroma 444|420, --format NAME\n"
+               "                       with -o, as for render (-o - with --format for\n"
+               "                       standard output)\n"
+               "  --size WxH           the window's size at first (default 1280x720)\n"
+               "  --fullscreen         start in full screen\n") +
+           kGainLines +
+           "  --auto-gain          set the level from the loudness (EBU R128) of the last\n"
+           "                       seconds captured, following it smoothly\n" +
+           kModuleLine +
+           "\n"
+           "Keys: F, F11 full screen on and off; Escape leaves full screen, in a window\n"
+           "quits; Q quits. On quitting it prints how long the pictures took to follow\n"
+           "the sound.\n";
   if (command == "demo")
     return std::string(
                "usage: kelvane demo [FOLDER] [options]\n"
@@ -116,7 +160,7 @@ std::string HelpText(const std::string& command) {
                "  --fps RATE           frames per second, 1 to 240, as for render (default 60)\n"
                "  -j, --jobs N         frames drawn at once (default: one per core)\n"
                "  -q, --quiet          no progress bar and no summary line\n") +
-           kModuleLine;
+           kGainLines + "  --auto-gain          set the level from the demo's loudness (EBU R128)\n" + kModuleLine;
   return "usage: kelvane COMMAND [options]\n"
          "\n"
          "Shows music through the Kelvane visualisation module, live or as a video.\n"
@@ -128,6 +172,8 @@ std::string HelpText(const std::string& command) {
          "  snapshot FILE --at TIME -o OUT.png\n"
          "                                 one frame of FILE as a PNG picture\n"
          "  demo [FOLDER]                  the built-in demo, as a video and a picture\n"
+         "  listen                         the sound captured live (an input, or what\n"
+         "                                 is playing), with the visualisation\n"
          "\n"
          "'kelvane COMMAND --help' tells more about each. Every command takes\n"
          "--module PATH, the module file to load (default: Kelvane_R.svp beside this\n"

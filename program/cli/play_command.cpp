@@ -1,7 +1,9 @@
-// kelvane play: the file's sound and the module's picture of it, live.
+// kelvane play: the sound of a file, a pipe or standard input and the
+// module's picture of it, live.
 #include <filesystem>
 
-#include "audio/audio_file.h"
+#include "audio/media_decoder.h"
+#include "audio/streamed_audio.h"
 #include "cli/commands.h"
 #include "common/error.h"
 #include "common/time_format.h"
@@ -12,13 +14,16 @@ namespace kelvane::program {
 
 void RunPlay(const PlayRequest& request) {
   const auto library = LoadModule(request.module);
-  const AudioFile audio(request.input);
+  // A long lossy file starts at once: its length need not be exact to play.
+  const auto source = OpenAudio(request.input, true);
+  const SampleSource& audio = *source;
   // Before a sound is played: with no display, say so at once.
   RequireDisplay();
-  if (request.settings.start >= audio.length())
+  if (audio.length() != kUnknownLength && request.settings.start >= audio.length())
     throw Error("--start " + FormatTime(request.settings.start) + " is past the end of " + request.input +
                 ", which lasts " + FormatTime(audio.length()));
-  Play(library->info(), audio, std::filesystem::path(request.input).filename().string(), request.settings);
+  Play(library->info(), audio, std::filesystem::path(SourceName(request.input)).filename().string(),
+       request.settings);
 }
 
 }  // namespace kelvane::program

@@ -18,11 +18,34 @@ FrameFeeder::FrameFeeder(const SampleSource& source, std::int64_t firstEnd)
 }
 
 void FrameFeeder::Skip(std::int64_t count) {
-  while (count > 0) {
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count, kBlockSamples));
-    if (stream_->Read(block_.data(), want) == 0) return;
-    count -= static_cast<std::int64_t>(want);
+  const std::int64_t from = windowStart_ + static_cast<std::int64_t>(window_.size() / 2);
+  for (std::int64_t skipped = 0; skipped < count;) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count - skipped, kBlockSamples));
+    const std::size_t got = stream_->Read(block_.data(), want);
+    skipped += static_cast<std::int64_t>(got);
+    if (got < want) {
+      end_ = from + skipped;
+      return;
+    }
   }
+}
+
+bool FrameFeeder::Extend(std::size_t count) {
+  const std::size_t got = stream_->Read(block_.data(), count);
+  window_.insert(window_.end(), block_.begin(), block_.begin() + 2 * static_cast<std::ptrdiff_t>(got));
+  if (got < count) end_ = windowStart_ + static_cast<std::int64_t>(window_.size() / 2);
+  return got > 0;
+}
+
+bool FrameFeeder::Reaches(std::int64_t sample) {
+  if (end_ >= 0) return sample < end_;
+  while (windowStart_ + static_cast<std::int64_t>(window_.size() / 2) <= sample) {
+    const std::int64_t windowEnd = windowStart_ + static_cast<std::int64_t>(window_.size() / 2);
+    if (!Extend(static_cast<std::size_t>(std::min<std::int64_t>(sample + 1 - windowEnd, kBlockSamples))))
+      return false;
+    if (end_ >= 0) return sample < end_;
+  }
+  return true;
 }
 
 void FrameFeeder::Fill(std::int64_t end, HostFrame* hostFrame) {
@@ -31,6 +54,7 @@ void FrameFeeder::Fill(std::int64_t end, HostFrame* hostFrame) {
   if (first < windowStart_) {
     stream_ = source_.Open(first);
     window_.clear();
+    end_ = -1;
   } else if (first >= windowEnd) {
     // Frames further apart than 512 samples: read past the gap without keeping it.
     Skip(first - windowEnd);
@@ -40,18 +64,15 @@ void FrameFeeder::Fill(std::int64_t end, HostFrame* hostFrame) {
   }
   windowStart_ = first;
   while (window_.size() < 2 * static_cast<std::size_t>(kHostFrameSamples)) {
-    const std::size_t want = kHostFrameSamples - window_.size() / 2;
-    const std::size_t got = stream_->Read(block_.data(), want);
-    if (got == 0) {
+    if (end_ >= 0 || !Extend(kHostFrameSamples - window_.size() / 2)) {
       window_.resize(2 * kHostFrameSamples, 0.0f);  // past the end
       break;
     }
-    window_.insert(window_.end(), block_.begin(), block_.begin() + 2 * static_cast<std::ptrdiff_t>(got));
   }
   hostFrame->hostWord = 0;
   for (int i = 0; i < kHostFrameSamples; ++i) {
-    hostFrame->samples[0][i] = ToSample8(window_[2 * i]);
-    hostFrame->samples[1][i] = ToSample8(window_[2 * i + 1]);
+    hostFrame->samples[0][i] = ToSample8(window_[2 * i] * gain_);
+    hostFrame->samples[1][i] = ToSample8(window_[2 * i + 1] * gain_);
   }
 }
 

@@ -7,7 +7,7 @@ _kelvane() {
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
       --module) ((i++)) ;;
-      play|render|snapshot|demo|help) command=${COMP_WORDS[i]}; break ;;
+      play|render|snapshot|demo|listen|help) command=${COMP_WORDS[i]}; break ;;
     esac
   done
   case $prev in
@@ -18,17 +18,24 @@ _kelvane() {
     --codec) COMPREPLY=($(compgen -W "h264 hevc vp9 av1 prores ffv1" -- "$cur")); return ;;
     --chroma) COMPREPLY=($(compgen -W "444 420" -- "$cur")); return ;;
     --format) COMPREPLY=($(compgen -W "matroska nut" -- "$cur")); return ;;
-    --start|--duration|--at|-j|--jobs|--quality) return ;;
+    --device)
+      local IFS=$'\n'
+      COMPREPLY=($(compgen -W "$(kelvane listen --list-devices 2>/dev/null | sed 's/  (--monitor.*//')" -- "$cur"))
+      return ;;
+    --start|--duration|--at|-j|--jobs|--quality|--gain) return ;;
   esac
   local options
   case $command in
-    "") COMPREPLY=($(compgen -W "play render snapshot demo help --module --help --version" -- "$cur")); return ;;
-    help) COMPREPLY=($(compgen -W "play render snapshot demo" -- "$cur")); return ;;
-    play) options="--start --size --fullscreen --module --help" ;;
+    "") COMPREPLY=($(compgen -W "play render snapshot demo listen help --module --help --version" -- "$cur")); return ;;
+    help) COMPREPLY=($(compgen -W "play render snapshot demo listen" -- "$cur")); return ;;
+    play) options="--start --size --fullscreen --gain --auto-gain --module --help" ;;
     render) options="-o --output --start --duration --size --fps -j --jobs -q --quiet -y --overwrite --transparent
-                     --codec --quality --chroma --format --module --help" ;;
-    snapshot) options="-o --output --at --size --transparent --module --help" ;;
-    demo) options="--size --fps -j --jobs -q --quiet --module --help" ;;
+                     --codec --quality --chroma --format --gain --auto-gain --module --help" ;;
+    snapshot) options="-o --output --at --size --transparent --gain --auto-gain --module --help" ;;
+    demo) options="--size --fps -j --jobs -q --quiet --gain --auto-gain --module --help" ;;
+    listen) options="--device --monitor --list-devices --size --fullscreen -o --output --duration --fps -j --jobs
+                     -q --quiet -y --overwrite --transparent --codec --quality --chroma --format --gain --auto-gain
+                     --module --help" ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))

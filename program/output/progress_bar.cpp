@@ -29,6 +29,15 @@ int TerminalColumns(std::FILE* to) {
 }  // namespace
 
 std::string FormatProgress(std::int64_t done, std::int64_t total, double seconds, int columns) {
+  if (total <= 0) {
+    // Audio read once has no total until its end: frames and speed only.
+    char figures[96];
+    std::snprintf(figures, sizeof figures, " %lld frames  %.1f fps", static_cast<long long>(done),
+                  seconds > 0.0 ? done / seconds : 0.0);
+    std::string line(figures);
+    if (static_cast<int>(line.size()) > columns - 1) line.resize(static_cast<std::size_t>(std::max(0, columns - 1)));
+    return line;
+  }
   const double fraction = total > 0 ? std::clamp(static_cast<double>(done) / total, 0.0, 1.0) : 1.0;
   const double speed = seconds > 0.0 ? done / seconds : 0.0;
   const double left = speed > 0.0 ? (total - done) / speed : -1.0;
@@ -62,7 +71,7 @@ void ProgressBar::Update(std::int64_t done) {
   if (!enabled_) return;
   const auto now = Clock::now();
   if (now - start_ < std::chrono::seconds(1)) return;
-  if (drawn_ && done < total_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  if (drawn_ && (total_ <= 0 || done < total_) && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastDraw_ = now;
   Draw(done);
 }

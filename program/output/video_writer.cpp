@@ -153,13 +153,22 @@ VideoWriter::VideoWriter(const std::string& ffmpeg, const std::string& path, con
   }
   for (int fd : {video[0], sound[0], log[1]}) ::close(fd);
   logThread_ = StartShieldedThread([this, fd = log[0]] { ReadLog(fd); });
+  try {
+    audioStream_ = audio.Open(settings.firstSample);
+  } catch (...) {
+    Abandon();
+    throw;
+  }
+  audioSamples_ = settings.samples;
+}
+
+void VideoWriter::StartAudio() {
+  if (audioThread_.joinable() || audioPipe_ < 0) return;
   // From here the audio descriptor belongs to the audio thread, which closes
   // it when the track is complete; that tells ffmpeg the audio has ended.
   const int audioFd = audioPipe_;
   audioPipe_ = -1;
-  audioThread_ = StartShieldedThread([this, &audio, audioFd, first = settings.firstSample, samples = settings.samples] {
-    FeedAudio(audioFd, audio, first, samples);
-  });
+  audioThread_ = StartShieldedThread([this, audioFd] { FeedAudio(audioFd, *audioStream_, audioSamples_); });
 }
 
 VideoWriter::~VideoWriter() { Abandon(); }
@@ -178,16 +187,14 @@ void VideoWriter::Abandon() {
   if (logThread_.joinable()) logThread_.join();
 }
 
-void VideoWriter::FeedAudio(int fd, const SampleSource& audio, std::int64_t firstSample,
-                            std::int64_t samples) {
+void VideoWriter::FeedAudio(int fd, SampleStream& stream, std::int64_t samples) {
   try {
-    const auto stream = audio.Open(firstSample);
     std::vector<float> block(2 * kAudioBlock);
     while (samples > 0) {
       const auto want = static_cast<std::size_t>(std::min<std::int64_t>(samples, kAudioBlock));
-      const std::size_t got = stream->Read(block.data(), want);
-      if (got < want) std::fill(block.begin() + 2 * static_cast<std::ptrdiff_t>(got), block.end(), 0.0f);
-      if (!WriteAll(fd, block.data(), want * 2 * sizeof(float))) break;  // ffmpeg has gone; Finish says why
+      const std::size_t got = stream.Read(block.data(), want);
+      if (!WriteAll(fd, block.data(), got * 2 * sizeof(float))) break;  // ffmpeg has gone; Finish says why
+      if (got < want) break;  // the end of the audio
       samples -= static_cast<std::int64_t>(want);
     }
   } catch (const Error& error) {
@@ -196,9 +203,11 @@ void VideoWriter::FeedAudio(int fd, const SampleSource& audio, std::int64_t firs
     audioError_ = std::string("audio track: ") + error.what();
   }
   ::close(fd);
+  audioStream_.reset();  // audio read once need not be held for this track
 }
 
 void VideoWriter::WriteFrame(const std::uint32_t* pixels) {
+  StartAudio();
   if (transparent_) {
     AlphaFromBlack(pixels, alphaFrame_.data(), alphaFrame_.size());
     pixels = alphaFrame_.data();
@@ -261,9 +270,10 @@ void VideoWriter::Failed() {
 }
 
 void VideoWriter::Finish() {
+  StartAudio();
   ::close(videoPipe_);
   videoPipe_ = -1;
-  audioThread_.join();
+  if (audioThread_.joinable()) audioThread_.join();
   if (!audioError_.empty()) throw Error(audioError_);
   const int status = ffmpeg_->Wait();
   ThrowIfInterrupted();

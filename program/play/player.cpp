@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
+#include "audio/gain.h"
 #include "common/error.h"
 #include "common/interrupt.h"
 #include "frames/frame_feeder.h"
@@ -56,6 +58,7 @@ class Player {
          const PlaySettings& settings)
       : module_(module),
         audio_(audio),
+        rewindable_(audio.length() != kUnknownLength),
         name_(name),
         window_(Title(false), settings.width, settings.height, settings.fullscreen),
         clock_(kSampleRate, output_.bufferSamples()),
@@ -63,6 +66,10 @@ class Player {
         hostFrame_(std::make_unique<HostFrame>()),
         block_(2 * kFeedBlock),
         report_(std::getenv("KELVANE_PLAY_REPORT") != nullptr) {
+    if (settings.level.automatic)
+      following_ = std::make_unique<FollowingGain>();
+    else
+      feeder_.SetGain(GainFactor(settings.level.gainDb));
     SeekTo(settings.start);
   }
 
@@ -76,7 +83,7 @@ class Player {
       const double now = Now();
       clock_.Observe(output_.Taken(), now);
       const std::int64_t position = clock_.Position(now);
-      if (fed_ >= audio_.length() && output_.Queued() == 0 && position >= audio_.length()) break;
+      if (fed_ >= End() && output_.Queued() == 0 && position >= End()) break;
       // A minimised window draws nothing, and nothing would pace the loop.
       if (!Draw(position) || !window_.synced()) {
         nextFrame = std::max(nextFrame + kFrameSeconds, Now() - kFrameSeconds);
@@ -87,10 +94,18 @@ class Player {
   }
 
  private:
+  // Audio read once has no end until it has been read.
+  std::int64_t End() const {
+    const std::int64_t length = audio_.length();
+    return length == kUnknownLength ? std::numeric_limits<std::int64_t>::max() : length;
+  }
+
   std::string Title(bool paused) const { return "Kelvane - " + name_ + (paused ? " (paused)" : ""); }
 
   void SeekTo(std::int64_t target) {
-    target = std::clamp<std::int64_t>(target, 0, audio_.length());
+    target = std::clamp<std::int64_t>(target, 0, End());
+    // Audio read once goes only forward.
+    if (!rewindable_ && stream_ != nullptr && target < fed_) return;
     output_.Clear();
     seekTo_ = target;
     stream_ = audio_.Open(target);
@@ -149,14 +164,16 @@ class Player {
   // runs dry between pictures, little enough that a seek is heard at once.
   void Feed() {
     const std::int64_t ahead = std::max<std::int64_t>(4 * output_.bufferSamples(), kSampleRate / 8);
-    while (fed_ < audio_.length() && output_.Queued() < ahead) {
-      const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kFeedBlock, audio_.length() - fed_));
+    while (fed_ < End() && output_.Queued() < ahead) {
+      const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kFeedBlock, End() - fed_));
       const std::size_t got = stream_->Read(block_.data(), want);
       if (got == 0) {
-        fed_ = audio_.length();
+        fed_ = std::max(fed_, audio_.length());
+        if (audio_.length() == kUnknownLength) fed_ = End();
         break;
       }
       output_.Queue(block_.data(), got);
+      if (following_ != nullptr) following_->Add(block_.data(), got);
       fed_ += static_cast<std::int64_t>(got);
     }
   }
@@ -167,6 +184,11 @@ class Player {
     window_.PictureSize(&width, &height);
     if (width <= 0 || height <= 0) return false;  // minimised
     pixels_.resize(static_cast<std::size_t>(width) * height);
+    if (following_ != nullptr) {
+      const double now = Now();
+      feeder_.SetGain(GainFactor(following_->Advance(lastDraw_ > 0.0 ? now - lastDraw_ : 0.0)));
+      lastDraw_ = now;
+    }
     feeder_.Fill(position, hostFrame_.get());
     module_.render(pixels_.data(), width, height, width, hostFrame_.get());
     window_.Show(pixels_.data(), width, height);
@@ -182,11 +204,14 @@ class Player {
 
   const ModuleInfo& module_;
   const SampleSource& audio_;
+  bool rewindable_;
   std::string name_;
   PlayWindow window_;
   AudioOutput output_;
   PlaybackClock clock_;
   FrameFeeder feeder_;
+  std::unique_ptr<FollowingGain> following_;  // for --auto-gain
+  double lastDraw_ = 0.0;
   std::unique_ptr<HostFrame> hostFrame_;
   std::unique_ptr<SampleStream> stream_;
   std::int64_t fed_ = 0;  // the next sample to queue

@@ -66,18 +66,24 @@ class PngSequenceSink : public FrameSink {
   bool transparent_;
 };
 
+// Audio of unknown length has no total to show.
+std::int64_t ProgressTotal(const SampleSource& audio, std::int64_t frames) {
+  return audio.length() == kUnknownLength ? 0 : frames;
+}
+
 std::int64_t RenderVideo(const ModuleInfo& module, const SampleSource& audio, const RenderSettings& settings,
                          const VideoOutput& video) {
   const std::string ffmpeg = RequireFfmpeg();
   // Standard output is written as it goes; a file only once whole.
   std::optional<OutputFile> file;
   if (!video.ToStandardOutput()) file.emplace(video.path);
-  const std::int64_t frames = FramesOf(settings);
+  std::int64_t frames = 0;
   {
     VideoWriter writer(ffmpeg, file ? file->temporary() : "", settings, audio);
     VideoSink sink(writer);
-    ProgressBar bar(frames, !settings.quiet, UserMessages());
-    RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
+    ProgressBar bar(ProgressTotal(audio, FramesOf(settings)), !settings.quiet, UserMessages());
+    frames = RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
+    if (frames == 0) throw AudioEndsBefore();
     writer.Finish();
   }
   if (file) file->Commit();
@@ -88,12 +94,13 @@ std::int64_t RenderSequence(const ModuleInfo& module, const SampleSource& audio,
                             const FramePattern& pattern) {
   CheckOutputPath(pattern.Path(0));
   const OutputFolder folder(pattern.folder, pattern.Path(0));
-  const std::int64_t frames = FramesOf(settings);
   PngSequenceSink sink(pattern, folder, settings.width, settings.height, settings.transparent);
+  std::int64_t frames = 0;
   {
-    ProgressBar bar(frames, !settings.quiet, UserMessages());
-    RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
+    ProgressBar bar(ProgressTotal(audio, FramesOf(settings)), !settings.quiet, UserMessages());
+    frames = RenderFrames(module, audio, settings, sink, [&bar](std::int64_t done) { bar.Update(done); });
   }
+  if (frames == 0) throw AudioEndsBefore();
   // Old and new frames are never left mixed: with --overwrite every old frame
   // of the pattern goes (its presence was refused before otherwise), and
   // comes back if the new ones cannot all take its place.
@@ -129,11 +136,14 @@ std::int64_t RenderToOutput(const ModuleInfo& module, const SampleSource& audio,
 }
 
 void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::int64_t end, int width,
-                    int height, const std::string& output, bool transparent) {
+                    int height, const std::string& output, bool transparent, float gain) {
   CheckOutputPath(output);
+  const bool open = audio.length() == kUnknownLength;
   FrameFeeder feeder(audio, end);
+  feeder.SetGain(gain);
   auto hostFrame = std::make_unique<HostFrame>();
   feeder.Fill(end, hostFrame.get());
+  if (open && end > 0 && !feeder.Reaches(end - 1)) throw AudioEndsBefore();
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
   module.render(pixels.data(), width, height, width, hostFrame.get());
   // The temporary file exists only while the finished picture is written,

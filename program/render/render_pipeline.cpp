@@ -108,32 +108,42 @@ int FramesInFlight(int width, int height, int jobs) {
   return static_cast<int>(std::min<std::size_t>(fit, 2 * static_cast<std::size_t>(jobs)));
 }
 
-void RenderFrames(const ModuleInfo& module, const SampleSource& audio, const RenderSettings& settings,
-                  FrameSink& sink, const std::function<void(std::int64_t)>& progress) {
-  const std::int64_t frames = FramesOf(settings);
-  if (frames <= 0) return;
+std::int64_t RenderFrames(const ModuleInfo& module, const SampleSource& audio, const RenderSettings& settings,
+                          FrameSink& sink, const std::function<void(std::int64_t)>& progress) {
+  std::int64_t frames = FramesOf(settings);
+  if (frames <= 0) return 0;
   const FrameClock clock = ClockOf(settings);
+  // Audio read once shows its end as it comes: frame n is there when the
+  // audio has a sample at the frame's end, as FrameCount counts.
+  const bool open = audio.length() == kUnknownLength;
   const int inFlight = FramesInFlight(settings.width, settings.height, settings.jobs);
   std::vector<Slot> slots(static_cast<std::size_t>(inFlight));
   for (Slot& slot : slots) slot.pixels.resize(static_cast<std::size_t>(settings.width) * settings.height);
 
   FrameFeeder feeder(audio, clock.FrameEnd(0));
+  feeder.SetGain(settings.gain);
   Workers workers(module, settings, std::min(settings.jobs, inFlight), sink, slots);
   std::int64_t next = 0;  // the next frame to hand out
   for (std::int64_t n = 0; n < frames; ++n) {
     while (next < frames && next - n < inFlight) {
       const auto index = static_cast<std::size_t>(next % inFlight);
       feeder.Fill(clock.FrameEnd(next), &slots[index].hostFrame);
+      if (open && !feeder.Reaches(clock.FrameEnd(next))) {
+        frames = next;
+        break;
+      }
       slots[index].n = next;
       workers.Submit(index);
       ++next;
       ThrowIfInterrupted();
     }
+    if (n >= frames) break;
     const auto index = static_cast<std::size_t>(n % inFlight);
     workers.AwaitDrawn(index);
     sink.InOrder(n, slots[index].pixels.data());
     if (progress) progress(n + 1);
   }
+  return frames;
 }
 
 }  // namespace kelvane::program

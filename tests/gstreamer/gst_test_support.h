@@ -54,14 +54,7 @@ inline std::string Program(const std::string& name) {
 
 // Stereo 16-bit samples at 44,100 Hz, interleaved, written as a WAV file.
 inline void WriteWav(const std::string& path, const std::vector<std::int16_t>& stereo) {
-  SF_INFO info{};
-  info.samplerate = kRate;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (file == nullptr) throw std::runtime_error("cannot write " + path);
-  sf_writef_short(file, stereo.data(), static_cast<sf_count_t>(stereo.size() / 2));
-  sf_close(file);
+  WriteBytes(path, WavBytes16(kRate, 2, stereo));
 }
 
 // A tone in each channel, at amplitude (of 32767) over [from, to) seconds.

@@ -15,9 +15,13 @@ deb=$work/cpack/kelvane_${version}_${arch}.deb
 [ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$work/cpack")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
-  grep -q "\b$library (>=" <<<"$depends" || fail "Depends lacks $library: $depends"
+# The sound comes through FFmpeg's libraries and libebur128; their package
+# names carry the soname's number, which differs between releases.
+for library in libc6 'libstdc\+\+6' 'libsdl2-2\.0-0' libpng16-16 'libavformat[0-9]+' 'libavcodec[0-9]+' \
+  'libavutil[0-9]+' 'libebur128-[0-9]+' 'libsoxr[0-9]+'; do
+  grep -Eq "(^|, )$library \(>=" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
+grep -q sndfile <<<"$depends" && fail "Depends still names libsndfile: $depends"
 [ "$(dpkg-deb -f "$deb" Package)" = kelvane ] || fail "the package is not named kelvane"
 
 root=$work/root

@@ -5,7 +5,6 @@
 #include "audio/audio_file.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <numbers>
@@ -51,7 +50,7 @@ double Rms(const std::vector<float>& stereo, int channel, std::size_t from, std:
 
 struct FileCase {
   const char* name;
-  int format;
+  const testing::AudioFormat& format;
   int rate;
   int channels;
 };
@@ -84,29 +83,25 @@ TEST_P(AudioFormats, ComeOutAtTheModuleRateWithPitchLengthAndChannelsKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     , AudioFormats,
-    ::testing::Values(FileCase{"Wav22050Mono", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1},
-                      FileCase{"Wav44100Stereo", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2},
-                      FileCase{"WavFloat48000ThreeChannels", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 3},
-                      FileCase{"Aiff48000Stereo", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 48000, 2},
-                      FileCase{"Flac48000Mono", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 1},
-                      FileCase{"Flac22050Stereo", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 2},
-                      FileCase{"Vorbis44100Stereo", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2},
-                      FileCase{"Opus48000Stereo", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 2}),
+    ::testing::Values(FileCase{"Wav22050Mono", testing::kWav16, 22050, 1},
+                      FileCase{"Wav44100Stereo", testing::kWav16, 44100, 2},
+                      FileCase{"WavFloat48000ThreeChannels", testing::kWavFloat, 48000, 3},
+                      FileCase{"Aiff48000Stereo", testing::kAiff24, 48000, 2},
+                      FileCase{"Flac48000Mono", testing::kFlac16, 48000, 1},
+                      FileCase{"Flac22050Stereo", testing::kFlac16, 22050, 2},
+                      FileCase{"Vorbis44100Stereo", testing::kVorbis, 44100, 2},
+                      FileCase{"Opus48000Stereo", testing::kOpus, 48000, 2}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// MP3 plays where the installed libsndfile has it (1.1 and later).
-TEST(AudioFile, PlaysMp3WhereLibsndfileHasIt) {
-  SF_INFO probe{};
-  probe.samplerate = 44100;
-  probe.channels = 2;
-  probe.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-  if (!sf_format_check(&probe)) GTEST_SKIP() << "this libsndfile has no MP3";
+// An MP3's length is what decoding gives; its pitch is kept.
+TEST(AudioFile, PlaysMp3) {
   ScratchFolder folder;
   const std::string path = folder / "tone.mp3";
-  WriteAudio(path, probe.format, 48000, 2, 48000, Tones(1000, 3000, 0.5));
+  WriteAudio(path, testing::kMp3, 48000, 2, 48000, Tones(1000, 3000, 0.5));
   const AudioFile audio(path);
-  EXPECT_NEAR(static_cast<double>(audio.length()), 44100.0, 2000.0) << "an MP3's length is the decoder's estimate";
+  EXPECT_NEAR(static_cast<double>(audio.length()), 44100.0, 2000.0);
   const auto samples = ReadAll(audio, 0, static_cast<std::size_t>(audio.length()));
+  EXPECT_EQ(static_cast<std::int64_t>(samples.size()), 2 * audio.length());
   EXPECT_NEAR(Frequency(samples, 0, 4410, 39690), 1000.0, 5.0);
   EXPECT_NEAR(Frequency(samples, 1, 4410, 39690), 3000.0, 5.0);
 }
@@ -118,7 +113,7 @@ TEST(AudioStream, OpenedAnywhereMatchesTheStreamFromTheStart) {
   ScratchFolder folder;
   for (const int rate : {44100, 48000, 22050}) {
     const std::string path = folder / ("sweep" + std::to_string(rate) + ".wav");
-    WriteAudio(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 2, rate * 4, [](double t, float* l, float* r) {
+    WriteAudio(path, testing::kWavFloat, rate, 2, rate * 4, [](double t, float* l, float* r) {
       *l = static_cast<float>(0.7 * std::sin(2 * std::numbers::pi * (200 * t + 400 * t * t)));
       *r = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 3100 * t));
     });
@@ -149,7 +144,7 @@ TEST(AudioStream, OpenedAnywhereMatchesTheStreamFromTheStart) {
 TEST(AudioFile, PlaysAWavWhoseHeaderSizesWereNeverFilledIn) {
   ScratchFolder folder;
   const std::string path = folder / "piped.wav";
-  WriteAudio(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 44100, Tones(500, 500));
+  WriteAudio(path, testing::kWav16, 44100, 1, 44100, Tones(500, 500));
   std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
   const char unknown[4] = {'\xff', '\xff', '\xff', '\xff'};
   file.seekp(4);
@@ -167,7 +162,7 @@ TEST(AudioFile, PlaysAWavWhoseHeaderSizesWereNeverFilledIn) {
 TEST(AudioFile, CountsTheLengthOfAStreamedFlac) {
   ScratchFolder folder;
   const std::string source = folder / "source.wav", streamed = folder / "streamed.flac";
-  WriteAudio(source, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 72000, Tones(500, 700));
+  WriteAudio(source, testing::kWav16, 48000, 2, 72000, Tones(500, 700));
   const auto made = testing::Run("/usr/bin/ffmpeg", {"-v", "error", "-i", source, "-f", "flac", "pipe:1"});
   ASSERT_EQ(made.status, 0) << made.err;
   testing::WriteText(streamed, made.out);
@@ -194,41 +189,41 @@ TEST(AudioFile, RefusesBadFilesWithAReason) {
       {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "is a folder"},
       {"empty", [](const std::string& p) { testing::WriteText(p, ""); }, "is empty"},
       {"text", [](const std::string& p) { testing::WriteText(p, "these are not the samples you seek\n"); },
-       "not in a supported audio format (WAV, AIFF, FLAC, Ogg Vorbis, Opus"},
+       "not in a supported audio format"},
       {"wav header only",
        [](const std::string& p) {
-         WriteAudio(p, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 4410, Tones(440, 440));
+         WriteAudio(p, testing::kWav16, 44100, 2, 4410, Tones(440, 440));
          std::filesystem::resize_file(p, 30);
        },
        "damaged or truncated"},
       {"truncated wav",
        [](const std::string& p) {
-         WriteAudio(p, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 44100, Tones(440, 440));
+         WriteAudio(p, testing::kWav16, 44100, 2, 44100, Tones(440, 440));
          Truncate(p, 0.5);
        },
        "truncated"},
       {"truncated aiff",
        [](const std::string& p) {
-         WriteAudio(p, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 2, 44100, Tones(440, 440));
+         WriteAudio(p, testing::kAiff16, 44100, 2, 44100, Tones(440, 440));
          Truncate(p, 0.5);
        },
        "truncated"},
       {"truncated flac",
        [](const std::string& p) {
-         WriteAudio(p, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, 48000, Tones(440, 660));
+         WriteAudio(p, testing::kFlac16, 48000, 2, 48000, Tones(440, 660));
          Truncate(p, 0.5);
        },
        "damaged or truncated"},
       {"damaged vorbis",
        [](const std::string& p) {
-         WriteAudio(p, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 44100, Tones(440, 660));
+         WriteAudio(p, testing::kVorbis, 44100, 2, 44100, Tones(440, 660));
          std::string bytes = testing::ReadFile(p);
          for (std::size_t i = bytes.size() / 3; i < 2 * bytes.size() / 3; ++i) bytes[i] = static_cast<char>(i * 37);
          testing::WriteText(p, bytes);
        },
        "damaged or truncated"},
       {"no samples",
-       [](const std::string& p) { WriteAudio(p, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0, Tones(1, 1)); },
+       [](const std::string& p) { WriteAudio(p, testing::kWav16, 44100, 2, 0, Tones(1, 1)); },
        "holds no audio"},
   };
   for (const BadFile& c : cases) {

@@ -63,8 +63,36 @@ TEST(CommandLine, EachCommandReadsItsOwnRequest) {
   EXPECT_EQ(demo.settings.samples, 12 * 44100);
   EXPECT_EQ(std::get<DemoRequest>(Parse("demo out --fps 24")).settings.fps, 24);
   EXPECT_EQ(std::get<DemoRequest>(Parse("--module x.svp demo")).module, "x.svp");
-  // A file whose name starts with a dash, after "--".
+  // A file whose name starts with a dash, after "--"; "-" alone is standard input.
   EXPECT_EQ(std::get<PlayRequest>(Parse("play -- -odd.wav")).input, "-odd.wav");
+  EXPECT_EQ(std::get<RenderRequest>(Parse("render - -o x.mp4")).input, "-");
+  // The level, on every command.
+  EXPECT_EQ(std::get<RenderRequest>(Parse("render a.wav -o x.mp4")).level.gainDb, 0.0);
+  EXPECT_EQ(std::get<RenderRequest>(Parse("render a.wav -o x.mp4 --gain -6.5")).level.gainDb, -6.5);
+  EXPECT_EQ(std::get<SnapshotRequest>(Parse("snapshot a.wav --at 1 -o a.png --gain +12")).level.gainDb, 12.0);
+  EXPECT_TRUE(std::get<PlayRequest>(Parse("play a.wav --auto-gain")).settings.level.automatic);
+  EXPECT_TRUE(std::get<DemoRequest>(Parse("demo --auto-gain")).level.automatic);
+  const auto listen =
+      std::get<ListenRequest>(Parse("listen --monitor -o live.mp4 --duration 30 --gain 3 --size 64x48 -j 2"));
+  EXPECT_TRUE(listen.settings.monitor);
+  ASSERT_TRUE(listen.render.has_value());
+  EXPECT_EQ(std::get<VideoOutput>(listen.render->output).path, "live.mp4");
+  EXPECT_EQ(listen.render->samples, 30 * 44100);
+  EXPECT_EQ(listen.render->width, 64);
+  EXPECT_EQ(listen.render->jobs, 2);
+  EXPECT_EQ(listen.settings.level.gainDb, 3.0);
+  const auto window = std::get<ListenRequest>(Parse("listen --device Mic"));
+  EXPECT_EQ(window.settings.device, "Mic");
+  EXPECT_FALSE(window.render.has_value()) << "no -o: a window";
+  EXPECT_TRUE(std::get<ListenRequest>(Parse("listen --list-devices")).listDevices);
+  // listen -o takes render's output choices into the same settings.
+  const auto edit = std::get<ListenRequest>(
+      Parse("listen -yo live.mov --duration 2 --codec prores --chroma 444 --transparent --fps 29.97"));
+  ASSERT_TRUE(edit.render.has_value());
+  EXPECT_TRUE(edit.render->overwrite);
+  EXPECT_TRUE(edit.render->transparent);
+  EXPECT_EQ(std::get<VideoOutput>(edit.render->output).codec, VideoCodec::kProres);
+  EXPECT_EQ(edit.render->fps, (FrameRate{30000, 1001}));
 }
 
 // Short options bundle as GNU's do; a value may follow its letter at once.
@@ -101,7 +129,7 @@ TEST(CommandLine, HelpIsFoundWhereverItIsAsked) {
   EXPECT_EQ(std::get<HelpRequest>(Parse("render --help")).command, "render");
   EXPECT_EQ(std::get<HelpRequest>(Parse("play song.wav -h")).command, "play");
   EXPECT_EQ(std::get<HelpRequest>(Parse("help snapshot")).command, "snapshot");
-  for (const char* command : {"", "render", "snapshot", "play", "demo"})
+  for (const char* command : {"", "render", "snapshot", "play", "demo", "listen"})
     EXPECT_NE(HelpText(command).find(std::string("usage: kelvane ") + (*command ? command : "COMMAND")),
               std::string::npos)
         << command;
@@ -161,6 +189,17 @@ TEST(CommandLine, RefusesWhatItCannotUseSayingWhy) {
       {"snapshot a.wav --at 1 -yo a.png", "unknown option '-y' in '-yo'"},
       {"play a.wav -q", "unknown option '-q'"},
       {"render a.wav -o x.mp4 --module=", "--module is empty"},
+      {"render a.wav -o x.mp4 --gain", "needs a value"},
+      {"render a.wav -o x.mp4 --gain 3dB", "--gain must be decibels"},
+      {"render a.wav -o x.mp4 --gain --6", "--gain must be decibels"},
+      {"play a.wav --gain 60.5", "within 60 either way"},
+      {"play a.wav --gain 1 --auto-gain", "cannot go together"},
+      {"listen a.wav", "unexpected argument 'a.wav'"},
+      {"listen --device Mic --monitor", "cannot go together"},
+      {"listen -o x.mp4", "-o needs --duration"},
+      {"listen --duration 5", "--duration goes with -o"},
+      {"listen --codec prores", "--codec goes with -o OUT"},
+      {"listen -y", "--overwrite goes with -o OUT"},
   };
   for (const Case& c : cases) {
     try {

@@ -48,7 +48,6 @@ struct Seed {
   const char* file;
   std::vector<std::string> encoding;  // ffmpeg's output options
   bool withVideo = false;
-  bool read = true;  // whether the decoder of this build reads the format
 };
 const std::vector<Seed>& Seeds() {
   static const std::vector<Seed> seeds{
@@ -58,9 +57,9 @@ const std::vector<Seed>& Seeds() {
       {"ogg", "seed.ogg", {"-c:a", "libvorbis", "-q:a", "2"}},
       {"opus", "seed.opus", {"-c:a", "libopus", "-b:a", "48k"}},
       {"mp3", "seed.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}},
-      {"m4a", "seed.m4a", {"-c:a", "aac", "-b:a", "96k"}, false, false},
-      {"wavpack", "seed.wv", {"-c:a", "wavpack"}, false, false},
-      {"video", "seed.mp4", {"-c:v", "mpeg4", "-c:a", "aac", "-b:a", "64k", "-shortest"}, true, false},
+      {"m4a", "seed.m4a", {"-c:a", "aac", "-b:a", "96k"}},
+      {"wavpack", "seed.wv", {"-c:a", "wavpack"}},
+      {"video", "seed.mp4", {"-c:v", "mpeg4", "-c:a", "aac", "-b:a", "64k", "-shortest"}, true},
   };
   return seeds;
 }
@@ -307,7 +306,7 @@ TEST_P(DamagedInput, EveryRunWorksOrSaysOneLineAndLeavesNothing) {
         if (outcome.err.find("decoding it failed") != std::string::npos) faults.push_back(what);
       }
       // The whole file must work: the damage is then what makes a refusal.
-      if (whole && seed.read) {
+      if (whole) {
         EXPECT_EQ(outcome.status, 0) << what << ": " << outcome.err;
       }
       if (!fine && keep != nullptr)

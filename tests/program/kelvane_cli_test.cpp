@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
-#include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
@@ -60,16 +59,16 @@ int LineCount(const std::string& text) { return static_cast<int>(std::count(text
 struct Format {
   const char* name;
   const char* extension;
-  int format;
+  const AudioFormat* format;
 };
-const Format kWav{"Wav", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16};
-const Format kFlac{"Flac", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16};
-const Format kOgg{"Ogg", ".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS};
+const Format kWav{"Wav", ".wav", &kWav16};
+const Format kFlac{"Flac", ".flac", &kFlac16};
+const Format kOgg{"Ogg", ".ogg", &kVorbis};
 
 std::string MakeAudio(const ScratchFolder& folder, const Format& format, int rate, int channels, double seconds,
                       const Signal& signal, const std::string& name = "audio") {
   const std::string path = folder / (name + format.extension);
-  WriteAudio(path, format.format, rate, channels, static_cast<std::int64_t>(seconds * rate), signal);
+  WriteAudio(path, *format.format, rate, channels, static_cast<std::int64_t>(seconds * rate), signal);
   return path;
 }
 
@@ -224,9 +223,9 @@ struct BadCase {
 TEST(BadInput, GetsOneClearLineAndLeavesNothingBehind) {
   ScratchFolder folder;
   const std::string good = MakeAudio(folder, kWav, 44100, 2, 0.5, Tones(500, 600), "good");
-  WriteAudio(folder / "damaged.flac", kFlac.format, 44100, 2, 44100, Music());
+  WriteAudio(folder / "damaged.flac", *kFlac.format, 44100, 2, 44100, Music());
   fs::resize_file(folder / "damaged.flac", fs::file_size(folder / "damaged.flac") * 2 / 3);
-  WriteAudio(folder / "cut.wav", kWav.format, 44100, 2, 44100, Music());
+  WriteAudio(folder / "cut.wav", *kWav.format, 44100, 2, 44100, Music());
   fs::resize_file(folder / "cut.wav", fs::file_size(folder / "cut.wav") / 2);
   WriteText(folder / "empty.wav", "");
   WriteText(folder / "words.mp3", "ID3 this is not an MP3 file, only words\n");

@@ -5,7 +5,6 @@
 // shows, so each step waits for a state of the program, not for a time.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
@@ -274,7 +273,7 @@ class PlayWindow : public ::testing::Test {
 
   std::string Tone(const std::string& name, double seconds, const Signal& signal, int rate = 44100) const {
     const std::string path = folder_ / name;
-    WriteAudio(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 2, static_cast<std::int64_t>(seconds * rate), signal);
+    WriteAudio(path, kWav16, rate, 2, static_cast<std::int64_t>(seconds * rate), signal);
     return path;
   }
 

@@ -95,7 +95,7 @@ class Videos : public ::testing::Test {
   static void SetUpTestSuite() {
     folder_ = new ScratchFolder;
     input_ = *folder_ / "sweep.wav";
-    WriteAudio(input_, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 44100, Sweep());
+    WriteAudio(input_, kWav16, 44100, 2, 44100, Sweep());
     for (const bool transparent : {false, true}) {
       std::vector<std::string> arguments = {"render", input_, "-o", *folder_ / (transparent ? "a%02d.png" : "f%02d.png"),
                                             "--size", "160x90", "--fps", "10", "-q"};
@@ -240,7 +240,7 @@ TEST_F(Videos, TransparencyIsAlphaFromBlackInPngsAndVideos) {
 TEST_F(Videos, At2997FramesAreTimedExactly) {
   ScratchFolder here;
   const std::string input = here / "two.wav";
-  WriteAudio(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 2 * 44100, Sweep());
+  WriteAudio(input, kWav16, 44100, 2, 2 * 44100, Sweep());
   for (const char* rate : {"29.97", "30000/1001"}) {
     for (const char* name : {"t.mp4", "t.mov", "t.nut"}) {
       const std::string path = here / name;

@@ -1,10 +1,10 @@
 // What the program's tests share: a scratch folder, audio files made on the
-// spot with libsndfile, PNG pictures read back, and running a program.
+// spot (by the ffmpeg program where they are not plain WAV), PNG pictures
+// read back, and running a program.
 #pragma once
 
 #include <fcntl.h>
 #include <png.h>
-#include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "module/column_walk.h"
+#include "support/wav_file.h"
 
 extern char** environ;
 
@@ -70,24 +72,51 @@ inline Signal Tones(double leftHz, double rightHz, double amplitude = 0.8) {
   };
 }
 
-// Writes `samples` samples of signal at rate; a mono file takes the left channel.
-// format is a libsndfile format such as SF_FORMAT_WAV | SF_FORMAT_PCM_16.
-inline void WriteAudio(const std::string& path, int format, int rate, int channels, std::int64_t samples,
-                       const Signal& signal) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = channels;
-  info.format = format;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (file == nullptr) throw std::runtime_error(std::string("cannot write ") + path + ": " + sf_strerror(nullptr));
-  std::vector<float> sample(static_cast<std::size_t>(channels));
-  for (std::int64_t n = 0; n < samples; ++n) {
+// How a test file is encoded: options for the ffmpeg program, which makes
+// it from a 32-bit float WAV; none for that WAV itself, written here.
+struct AudioFormat {
+  std::vector<std::string> ffmpeg;
+  bool pcm16 = false;  // a 16-bit WAV, written here too
+};
+inline const AudioFormat kWav16{{}, true};
+inline const AudioFormat kWavFloat{};
+inline const AudioFormat kAiff16{{"-c:a", "pcm_s16be", "-f", "aiff"}};
+inline const AudioFormat kAiff24{{"-c:a", "pcm_s24be", "-f", "aiff"}};
+inline const AudioFormat kFlac16{{"-c:a", "flac", "-sample_fmt", "s16", "-f", "flac"}};
+inline const AudioFormat kVorbis{{"-c:a", "libvorbis", "-f", "ogg"}};
+inline const AudioFormat kOpus{{"-c:a", "libopus", "-f", "ogg"}};
+inline const AudioFormat kMp3{{"-c:a", "libmp3lame", "-f", "mp3"}};
+
+// Writes `count` samples of signal at rate in format; a mono file takes the
+// left channel, channels past the second hold 0.5.
+inline void WriteAudio(const std::string& path, const AudioFormat& format, int rate, int channels,
+                       std::int64_t count, const Signal& signal) {
+  std::vector<float> samples;
+  samples.reserve(static_cast<std::size_t>(count * channels));
+  for (std::int64_t n = 0; n < count; ++n) {
     float left = 0, right = 0;
     signal(static_cast<double>(n) / rate, &left, &right);
-    for (int c = 0; c < channels; ++c) sample[static_cast<std::size_t>(c)] = c == 0 ? left : c == 1 ? right : 0.5f;
-    sf_writef_float(file, sample.data(), 1);
+    for (int c = 0; c < channels; ++c) samples.push_back(c == 0 ? left : c == 1 ? right : 0.5f);
   }
-  sf_close(file);
+  const std::string wav = WavBytes(rate, channels, format.pcm16, samples);
+  const std::string source = format.ffmpeg.empty() ? path : path + ".source.wav";
+  WriteBytes(source, wav);
+  if (format.ffmpeg.empty()) return;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", source};
+    arguments.insert(arguments.end(), format.ffmpeg.begin(), format.ffmpeg.end());
+    arguments.push_back("file:" + path);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp("ffmpeg", argv.data());
+    _exit(127);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  fs::remove(source);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("ffmpeg could not make " + path);
 }
 
 inline void WriteText(const std::string& path, const std::string& text) {
@@ -136,9 +165,11 @@ struct RunResult {
 };
 
 // Runs program with arguments, no shell; extraEnvironment entries are
-// NAME=VALUE, added to (or replacing in) this process's environment.
+// NAME=VALUE, added to (or replacing in) this process's environment; its
+// standard input is read from `input`.
 inline RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& extraEnvironment = {}) {
+                     const std::vector<std::string>& extraEnvironment = {},
+                     const std::string& input = "/dev/null") {
   char outName[] = "/tmp/kelvane-out-XXXXXX", errName[] = "/tmp/kelvane-err-XXXXXX";
   const int out = mkstemp(outName), err = mkstemp(errName);
   std::vector<std::string> environment;
@@ -157,7 +188,7 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out, 1);
   posix_spawn_file_actions_adddup2(&actions, err, 2);
   pid_t pid = -1;

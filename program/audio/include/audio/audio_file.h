@@ -1,5 +1,5 @@
 // An audio file as a source of stereo samples at kSampleRate: decoded by
-// AudioReader, converted by Resampler when the file has another rate, and
+// MediaDecoder, converted by Resampler when the file has another rate, and
 // streamed, so no more than a few blocks are held whatever its length.
 #pragma once
 
@@ -13,8 +13,10 @@ namespace kelvane::program {
 
 class AudioFile : public SampleSource {
  public:
-  // Checks that path can be played; throws Error saying why not.
-  explicit AudioFile(std::string path);
+  // Checks that path can be played; throws Error saying why not. An
+  // estimated length, where the file has no exact count, spares decoding it
+  // all first.
+  explicit AudioFile(std::string path, bool estimatedLength = false);
 
   std::int64_t length() const override { return length_; }
   std::unique_ptr<SampleStream> Open(std::int64_t first) const override;
@@ -26,7 +28,14 @@ class AudioFile : public SampleSource {
   std::string path_;
   int rate_ = 0;
   std::int64_t fileSamples_ = 0;
+  bool exact_ = false;  // the length is the header's count
   std::int64_t length_ = 0;
 };
+
+class MediaDecoder;
+
+// The audio of a source read once, at kSampleRate, from its start to its
+// end; it ends where the decoding ends.
+std::unique_ptr<SampleStream> StreamFromStart(std::unique_ptr<MediaDecoder> decoder);
 
 }  // namespace kelvane::program

@@ -20,10 +20,13 @@ class SampleStream {
   virtual std::size_t Read(float* stereo, std::size_t count) = 0;
 };
 
+// The length of audio read once, until its end has been read.
+inline constexpr std::int64_t kUnknownLength = -1;
+
 class SampleSource {
  public:
   virtual ~SampleSource() = default;
-  // Samples at kSampleRate.
+  // Samples at kSampleRate, or kUnknownLength.
   virtual std::int64_t length() const = 0;
   // A stream whose first sample is sample `first` (negative: silence first).
   // Each stream is independent of the others.

@@ -8,9 +8,11 @@
 #include <variant>
 #include <vector>
 
+#include "audio/gain.h"
 #include "common/error.h"
 #include "common/limits.h"
 #include "output/render_settings.h"
+#include "play/listener.h"
 #include "play/player.h"
 
 namespace kelvane::program {
@@ -27,6 +29,7 @@ struct VersionRequest {
 struct RenderRequest {
   std::string module, input;
   std::optional<std::int64_t> duration;  // samples; the rest of the file if absent
+  Level level;  // settings.gain follows from it once the file is open
   // The stretch starts at --start; its length is known once the file is open.
   RenderSettings settings;
 };
@@ -36,6 +39,7 @@ struct SnapshotRequest {
   std::int64_t at = 0;  // samples
   int width = 1280, height = 720;
   bool transparent = false;  // an RGBA picture, black fully transparent
+  Level level;
 };
 
 struct PlayRequest {
@@ -45,10 +49,21 @@ struct PlayRequest {
 
 struct DemoRequest {
   std::string module, folder = "kelvane-demo";
+  Level level;
   RenderSettings settings;  // the demo's whole length, as a video in the folder
 };
 
-using Request = std::variant<HelpRequest, VersionRequest, RenderRequest, SnapshotRequest, PlayRequest, DemoRequest>;
+struct ListenRequest {
+  std::string module;
+  bool listDevices = false;  // print the capture devices and stop
+  ListenSettings settings;   // the device, the window, the level
+  // With -o: no window; --duration of the capture rendered as render does,
+  // its length in samples.
+  std::optional<RenderSettings> render;
+};
+
+using Request =
+    std::variant<HelpRequest, VersionRequest, RenderRequest, SnapshotRequest, PlayRequest, DemoRequest, ListenRequest>;
 
 class UsageError : public Error {
  public:
@@ -78,5 +93,7 @@ int ParseWholeNumber(const std::string& option, const std::string& text, int low
 FrameRate ParseFrameRate(const std::string& option, const std::string& text);
 // "90", "1:30", "1:02:03.5" as samples at kSampleRate, within kMaxSeconds.
 std::int64_t ParseTime(const std::string& option, const std::string& text);
+// "6", "-3.5", "+12" decibels, within kMaxGainDb either way.
+double ParseGain(const std::string& option, const std::string& text);
 
 }  // namespace kelvane::program

@@ -11,5 +11,6 @@ void RunRender(const RenderRequest& request);
 void RunSnapshot(const SnapshotRequest& request);
 void RunDemo(const DemoRequest& request);
 void RunPlay(const PlayRequest& request);
+void RunListen(const ListenRequest& request);
 
 }  // namespace kelvane::program

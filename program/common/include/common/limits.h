@@ -1,5 +1,6 @@
-// The largest pictures, rates and worker counts the program accepts, checked
-// where the command line is read and relied on by every stage after it.
+// The largest pictures, rates, worker counts and gains the program accepts,
+// checked where the command line is read and relied on by every stage after
+// it.
 #pragma once
 
 namespace kelvane::program {
@@ -7,5 +8,7 @@ namespace kelvane::program {
 inline constexpr int kMaxSide = 16384;
 inline constexpr int kMinFps = 1, kMaxFps = 240;
 inline constexpr int kMaxJobs = 1024;
+// The picture's gain in decibels, either way.
+inline constexpr double kMaxGainDb = 60.0;
 
 }  // namespace kelvane::program

@@ -21,13 +21,24 @@ class FrameFeeder {
   // end never decreases; going back reopens the stream.
   void Fill(std::int64_t end, HostFrame* hostFrame);
 
+  // Whether the source has a sample at `sample`, at or after the start of
+  // the last frame filled: how audio read once shows its end.
+  bool Reaches(std::int64_t sample);
+
+  // The factor samples are multiplied by before their 8-bit conversion.
+  void SetGain(float factor) { gain_ = factor; }
+
  private:
   void Skip(std::int64_t count);
+  // Appends up to count samples to the window; false at the end.
+  bool Extend(std::size_t count);
 
   const SampleSource& source_;
   std::unique_ptr<SampleStream> stream_;
   std::vector<float> window_;     // interleaved stereo, from windowStart_
   std::int64_t windowStart_ = 0;  // the sample at window_[0]
+  std::int64_t end_ = -1;         // where the stream ended, once it has
+  float gain_ = 1.0f;
   std::vector<float> block_;
 };
 

@@ -10,7 +10,8 @@
 
 namespace kelvane::program {
 
-// The bar's text for done of total frames after `seconds`, fitted to columns.
+// The bar's text for done of total frames after `seconds`, fitted to columns;
+// a total of 0 or less is not known.
 std::string FormatProgress(std::int64_t done, std::int64_t total, double seconds, int columns);
 
 class ProgressBar {

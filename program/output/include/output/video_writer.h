@@ -26,8 +26,11 @@ void RequireEncoders(const std::string& ffmpeg, const VideoOutput& video);
 class VideoWriter {
  public:
   // Starts the ffmpeg at `ffmpeg` making the video of settings.output (a
-  // VideoOutput) at `path` (unless it goes to standard output), and the audio thread on the settings' stretch of
-  // audio. Throws Error.
+  // VideoOutput) at `path` (unless it goes to standard output), and opens
+  // the audio track on the settings' stretch of audio, or less where the
+  // audio ends first. The track's thread starts with the first frame, so that
+  // audio read once is opened for the frames before the track reads any of
+  // it. Throws Error.
   VideoWriter(const std::string& ffmpeg, const std::string& path, const RenderSettings& settings,
               const SampleSource& audio);
   ~VideoWriter();  // a writer not finished is abandoned: ffmpeg is stopped
@@ -40,7 +43,8 @@ class VideoWriter {
   void Finish();
 
  private:
-  void FeedAudio(int fd, const SampleSource& audio, std::int64_t firstSample, std::int64_t samples);
+  void StartAudio();
+  void FeedAudio(int fd, SampleStream& stream, std::int64_t samples);
   // Keeps the last line ffmpeg writes on its standard error, until it ends.
   void ReadLog(int fd);
   // A line of ffmpeg's log as the user should read it.
@@ -54,6 +58,8 @@ class VideoWriter {
   std::string shownPath_, writtenPath_;  // the user's path; the one ffmpeg writes
   int videoPipe_ = -1, audioPipe_ = -1;
   std::unique_ptr<ChildProcess> ffmpeg_;
+  std::unique_ptr<SampleStream> audioStream_;
+  std::int64_t audioSamples_ = 0;
   std::thread audioThread_, logThread_;
   std::string audioError_;    // set by the audio thread, read after joining it
   std::string lastLogLine_;   // set by the log thread, read after joining it

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "audio/gain.h"
 #include "audio/sample_source.h"
 #include "kelvane/host_interface.h"
 
@@ -14,6 +15,7 @@ struct PlaySettings {
   std::int64_t start = 0;  // samples at kSampleRate
   int width = 1280, height = 720;
   bool fullscreen = false;
+  Level level;  // of the picture, not of the sound
 };
 
 // Throws Error, in one line, when no window can be shown: SDL finds no
@@ -22,7 +24,8 @@ struct PlaySettings {
 void RequireDisplay();
 
 // Plays audio from settings.start, the module's init having run; name titles
-// the window. Throws Error, or Interrupted on Ctrl-C.
+// the window. Audio read once plays forward only, to its end. Throws Error,
+// or Interrupted on Ctrl-C.
 void Play(const ModuleInfo& module, const SampleSource& audio, const std::string& name,
           const PlaySettings& settings);
 

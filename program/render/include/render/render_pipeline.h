@@ -27,10 +27,13 @@ class FrameSink {
 int FramesInFlight(int width, int height, int jobs);
 
 // Draws the frames of the settings' stretch (FramesOf, at ClockOf) into
-// width x height pictures with packed rows, on settings.jobs workers. The module's init must have run. Throws what the sink or
-// the audio throws, and Interrupted on Ctrl-C; every worker has stopped by
-// the time it returns or throws. progress(done) follows the in-order sink.
-void RenderFrames(const ModuleInfo& module, const SampleSource& audio,
+// width x height pictures with packed rows, on settings.jobs workers, and
+// returns how many were drawn: for audio of unknown length, FramesOf is the
+// most there may be, and the frames end with the audio. The module's init
+// must have run. Throws what the sink or the audio throws, and Interrupted on
+// Ctrl-C; every worker has stopped by the time it returns or throws.
+// progress(done) follows the in-order sink.
+std::int64_t RenderFrames(const ModuleInfo& module, const SampleSource& audio,
                   const RenderSettings& settings, FrameSink& sink,
                   const std::function<void(std::int64_t)>& progress = {});
 

@@ -1,0 +1,195 @@
+// kelvane listen against a real sound server: a PulseAudio of the test's
+// own, in a private runtime folder, with a null sink as its output. The
+// server's own client plays a tone into the sink; listen --monitor must
+// show the tone's column in its window, under Xvfb.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <cmath>
+#include <thread>
+
+#include "support/program_test_support.h"
+#include "module/column_walk.h"
+
+namespace kelvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kKelvane = KELVANE_PROGRAM;
+
+std::string Find(const std::string& name) {
+  for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+    if (fs::exists(std::string(folder) + name)) return std::string(folder) + name;
+  return "";
+}
+
+pid_t Start(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+            const std::string& output = "/dev/null") {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env.insert(env.end(), environment.begin(), environment.end());
+  std::vector<char*> argv, envp;
+  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+// Polls `ready` until it holds or `limit` has passed: the server, the X
+// server and the window come up in their own time.
+bool Await(const std::function<bool()>& ready, std::chrono::seconds limit = 15s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return ready();
+}
+
+// With no display SDL would draw off screen, unseen, while capturing for
+// ever; listen says so instead, at once, as play does.
+TEST(Listen, WithNoDisplaySaysSoAtOnce) {
+  for (const std::vector<std::string>& environment :
+       {std::vector<std::string>{"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"},
+        std::vector<std::string>{"DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}}) {
+    const RunResult run = testing::Run(kKelvane, {"listen"}, environment);
+    EXPECT_EQ(run.status, 1) << environment[1];
+    EXPECT_EQ(run.err.rfind("kelvane: cannot open a window", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  const RunResult run = testing::Run(kKelvane, {"listen"}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(run.err, "kelvane: cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+}
+
+TEST(Listen, ShowsAToneThatAnotherProgramPlays) {
+  const std::string pulseaudio = Find("pulseaudio"), pacat = Find("pacat"), pactl = Find("pactl"),
+                    xvfb = Find("Xvfb"), xdotool = Find("xdotool");
+  if (pulseaudio.empty() || pacat.empty() || pactl.empty())
+    GTEST_SKIP() << "PulseAudio is not installed (scripts/install-deps installs pulseaudio and pulseaudio-utils)";
+  if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  ScratchFolder folder;
+  const std::string runtime = folder / "runtime";
+  fs::create_directories(runtime);
+  const std::string socket = runtime + "/native";
+  const std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + runtime,
+                                                "PULSE_RUNTIME_PATH=" + runtime + "/pulse",
+                                                "PULSE_STATE_PATH=" + runtime + "/state",
+                                                "PULSE_SERVER=unix:" + socket};
+  const pid_t server = Start({pulseaudio, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                              "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1", "-L",
+                              "module-null-sink sink_name=kelvane_null sink_properties=device.description=KelvaneNull"},
+                             environment);
+  ASSERT_GT(server, 0);
+  const bool up = Await([&] { return testing::Run(pactl, {"info"}, environment).status == 0; });
+  if (!up) {
+    Stop(server);
+    GTEST_SKIP() << "the PulseAudio server did not start here";
+  }
+
+  // The listing names the sink's monitor as what --monitor takes.
+  const RunResult listed = testing::Run(kKelvane, {"listen", "--list-devices"}, environment);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("Monitor of KelvaneNull  (--monitor"), std::string::npos) << listed.out;
+
+  // A 1500 Hz tone on the left, quiet enough that no bar reaches the edge.
+  std::string tone;
+  for (int n = 0; n < 44100 * 60; ++n) {
+    const auto value = static_cast<std::int16_t>(std::lrint(0.12 * 32767.0 * std::sin(2 * std::numbers::pi * 1500.0 * n / 44100.0)));
+    for (int channel = 0; channel < 2; ++channel) {
+      const std::int16_t sample = channel == 0 ? value : 0;
+      tone.push_back(static_cast<char>(sample & 0xFF));
+      tone.push_back(static_cast<char>((sample >> 8) & 0xFF));
+    }
+  }
+  WriteText(folder / "tone.raw", tone);
+  const pid_t player = Start({pacat, "--playback", "--raw", "--device=kelvane_null", "--format=s16le", "--rate=44100",
+                              "--channels=2", folder / "tone.raw"},
+                             environment);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t x = Start({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {});
+  close(fds[1]);
+  std::string number;
+  for (char c; read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
+  close(fds[0]);
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+  const std::string display = ":" + number;
+  std::vector<std::string> listenEnvironment = environment;
+  listenEnvironment.insert(listenEnvironment.end(), {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=pulseaudio"});
+  const pid_t listener = Start({kKelvane, "listen", "--monitor", "--size", "640x360"}, listenEnvironment, folder / "said.txt");
+  ASSERT_GT(listener, 0);
+
+  std::string window;
+  Await([&] {
+    std::istringstream found(testing::Run(xdotool, {"search", "--name", "^Kelvane - listening"}, {"DISPLAY=" + display}).out);
+    found >> window;
+    return !window.empty();
+  });
+  ASSERT_FALSE(window.empty()) << "no window";
+  const std::int64_t expected = ColumnNearest(1500.0, 640);
+  std::int64_t shown = -1;
+  Await([&] {
+    std::map<std::string, int> g;
+    std::istringstream lines(testing::Run(xdotool, {"getwindowgeometry", "--shell", window}, {"DISPLAY=" + display}).out);
+    for (std::string line; std::getline(lines, line);)
+      if (const auto equals = line.find('='); equals != std::string::npos)
+        g[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+    if (g["WIDTH"] != 640 || g["HEIGHT"] != 360) return false;
+    const RunResult grab = testing::Run("/usr/bin/ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-draw_mouse", "0",
+                                                   "-video_size", "640x360", "-i",
+                                                   display + "+" + std::to_string(g["X"]) + "," + std::to_string(g["Y"]),
+                                                   "-frames:v", "1", folder / "shot.png"});
+    if (grab.status != 0) return false;
+    shown = TallestColumn(ReadPng(folder / "shot.png"), true);
+    return shown == expected;
+  });
+  EXPECT_EQ(shown, expected) << "the tone's column, as the window shows it";
+  testing::Run(xdotool, {"key", "--window", window, "q"}, {"DISPLAY=" + display});
+  int status = -1;
+  Await([&] { return waitpid(listener, &status, WNOHANG) == listener; });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string said = ReadFile(folder / "said.txt");
+  EXPECT_NE(said.find("pictures followed the sound by"), std::string::npos) << said;
+  RecordProperty("latency", said);
+  std::printf("%s", said.c_str());
+
+  // -o writes what it would show for --duration: frames with the tone's
+  // column, or a video with the captured sound in it.
+  const RunResult frames = testing::Run(kKelvane, {"listen", "--monitor", "-o", folder / "cap-%02d.png", "--duration",
+                                                   "1", "--size", "640x360", "--fps", "10", "-q"},
+                                        environment);
+  ASSERT_EQ(frames.status, 0) << frames.err;
+  EXPECT_FALSE(fs::exists(folder / "cap-10.png"));
+  EXPECT_EQ(TallestColumn(ReadPng(folder / "cap-09.png"), true), expected);
+  const RunResult video = testing::Run(kKelvane, {"listen", "--monitor", "-o", folder / "cap.mkv", "--duration", "1",
+                                                  "--size", "64x36", "-q"},
+                                       environment);
+  ASSERT_EQ(video.status, 0) << video.err;
+  const RunResult probe = testing::Run("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of",
+                                                            "csv=p=0", folder / "cap.mkv"});
+  EXPECT_EQ(probe.out, "video\naudio\n");
+  for (pid_t pid : {player, x, server}) Stop(pid);
+}
+
+}  // namespace
+}  // namespace kelvane::testing
