@@ -4,7 +4,9 @@
 // limit and ends within a generous time limit (a hung run is killed and
 // fails). The cases are shared out among shards that CTest runs side by
 // side; KELVANE_DAMAGED_CASES sets the cases per seed file for a longer run
-// by hand, and KELVANE_DAMAGED_KEEP a folder to keep the files that fail.
+// by hand, KELVANE_DAMAGED_KEEP a folder to keep the files that fail, and
+// KELVANE_DAMAGED_NO_MEMORY_LIMIT lifts the memory limit for a kelvane built
+// with AddressSanitizer, which reserves far more address space than it uses.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -98,7 +100,7 @@ struct Outcome {
 // the time limit a run with grace > 0 is asked to stop by SIGTERM and has
 // grace seconds to do so; one without is killed.
 Outcome RunLimited(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                   const std::string& folder, int seconds, int grace = 0) {
+                   const std::string& folder, int seconds, int grace = 0, const std::string& input = "/dev/null") {
   const std::string errPath = folder + "/.stderr";
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
@@ -112,10 +114,10 @@ Outcome RunLimited(const std::vector<std::string>& arguments, const std::vector<
   if (child == 0) {
     setpgid(0, 0);
     const rlimit memory{kMemoryLimit, kMemoryLimit}, file{kFileLimit, kFileLimit}, core{0, 0};
-    setrlimit(RLIMIT_AS, &memory);
+    if (std::getenv("KELVANE_DAMAGED_NO_MEMORY_LIMIT") == nullptr) setrlimit(RLIMIT_AS, &memory);
     setrlimit(RLIMIT_FSIZE, &file);
     setrlimit(RLIMIT_CORE, &core);
-    const int in = open("/dev/null", O_RDONLY), out = open("/dev/null", O_WRONLY),
+    const int in = open(input.c_str(), O_RDONLY), out = open("/dev/null", O_WRONLY),
               err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
     dup2(out, 1);
@@ -199,10 +201,11 @@ class Display {
   std::string name_;
 };
 
-enum class Command { kFrames, kVideo, kSnapshot, kPlay };
+enum class Command { kFrames, kFramesFromStandardInput, kVideo, kSnapshot, kPlay };
 const char* NameOf(Command command) {
   switch (command) {
     case Command::kFrames: return "render to frames";
+    case Command::kFramesFromStandardInput: return "render from standard input to frames";
     case Command::kVideo: return "render to a video";
     case Command::kSnapshot: return "snapshot";
     default: return "play";
@@ -214,6 +217,7 @@ bool HoldsTheOutput(Command command, const std::vector<std::string>& entries) {
   static const std::regex frame("f[0-9]{3,}\\.png");
   switch (command) {
     case Command::kFrames:
+    case Command::kFramesFromStandardInput:
       return !entries.empty() && std::all_of(entries.begin(), entries.end(),
                                              [](const std::string& e) { return std::regex_match(e, frame); });
     case Command::kVideo: return entries == std::vector<std::string>{"out.mkv"};
@@ -234,6 +238,7 @@ TEST_P(DamagedInput, EveryRunWorksOrSaysOneLineAndLeavesNothing) {
   const std::uint64_t perSeed = CasesPerSeed();
   std::map<std::string, int> worked, refused, stopped;
   std::vector<std::string> faults;  // caught by the fault guard: one line, yet a decoder fault
+  std::vector<std::string> longRuns;  // still playing at the limit, and stopped cleanly
   int runs = 0;
   // Case perSeed of each seed is the whole file, which must work.
   for (std::uint64_t global = 0; global < seeds.size() * (perSeed + 1); ++global) {
@@ -252,7 +257,12 @@ TEST_P(DamagedInput, EveryRunWorksOrSaysOneLineAndLeavesNothing) {
     // to stop at its limit and must then end at once, cleanly.
     const std::string renderFor = "20";
     const int playLimit = 20, playGrace = 10;
-    std::vector<Command> commands{global % 8 == 7 ? Command::kVideo : Command::kFrames, Command::kSnapshot};
+    // Most renders read the file as a file; some read it once, through
+    // standard input, as from a pipe.
+    const Command render = global % 8 == 7   ? Command::kVideo
+                           : global % 8 == 3 ? Command::kFramesFromStandardInput
+                                             : Command::kFrames;
+    std::vector<Command> commands{render, Command::kSnapshot};
     if ((global / kShards) % 16 == 5) commands.push_back(Command::kPlay);
     for (const Command command : commands) {
       const std::string out = folder / "out";
@@ -261,6 +271,10 @@ TEST_P(DamagedInput, EveryRunWorksOrSaysOneLineAndLeavesNothing) {
       switch (command) {
         case Command::kFrames:
           arguments = {"render", input, "-o", out + "/f%03d.png", "--size", "32x18", "--fps", "4", "-q", "--jobs", "2",
+                       "--duration", renderFor};
+          break;
+        case Command::kFramesFromStandardInput:
+          arguments = {"render", "-", "-o", out + "/f%03d.png", "--size", "32x18", "--fps", "4", "-q", "--jobs", "2",
                        "--duration", renderFor};
           break;
         case Command::kVideo:
@@ -278,7 +292,7 @@ TEST_P(DamagedInput, EveryRunWorksOrSaysOneLineAndLeavesNothing) {
           break;
       }
       const Outcome outcome = command == Command::kPlay ? RunLimited(arguments, environment, out, playLimit, playGrace)
-                                                        : RunLimited(arguments, environment, out, limit);
+                                                        : RunLimited(arguments, environment, out, limit, 0, input);
       ++runs;
       const std::vector<std::string> entries = ScratchFolder::EntriesOf(out);
       const std::string what = std::string(NameOf(command)) + " of " + seed.file + " case " + std::to_string(number) +
@@ -291,6 +305,7 @@ TEST_P(DamagedInput, EveryRunWorksOrSaysOneLineAndLeavesNothing) {
         EXPECT_TRUE(fine) << what << ": asked to stop, ended with status " << outcome.status << ", said ["
                           << outcome.err << "], left " << ::testing::PrintToString(entries);
         ++stopped[seed.kind];
+        longRuns.push_back(what);
       } else if (outcome.status == 0) {
         fine = outcome.err.empty() && HoldsTheOutput(command, entries);
         EXPECT_TRUE(fine) << what << ": worked but left " << ::testing::PrintToString(entries) << " and said "
@@ -324,6 +339,7 @@ TEST_P(DamagedInput, EveryRunWorksOrSaysOneLineAndLeavesNothing) {
   std::printf("shard %d: %d runs; worked/refused/stopped by seed:%s; decoder faults caught: %zu\n", shard, runs, tally.c_str(),
               faults.size());
   for (const std::string& fault : faults) std::printf("  fault caught: %s\n", fault.c_str());
+  for (const std::string& run : longRuns) std::printf("  stopped at the limit: %s\n", run.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, DamagedInput, ::testing::Range(0, kShards));
