@@ -64,9 +64,9 @@ void BM_Glow(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(centres.size() / 2));
 }
-BENCHMARK_TEMPLATE(BM_Glow, 0)->ArgNames({"radius", "plain"})->ArgsProduct({{8, 40}, {0, 1}})->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_Glow, 1)->ArgNames({"radius", "plain"})->ArgsProduct({{8, 40}, {0, 1}})->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_Glow, 20)->ArgNames({"radius", "plain"})->ArgsProduct({{8, 40}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Glow, 0)->ArgNames({"radius", "plain"})->ArgsProduct({{1, 3, 8, 40}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Glow, 1)->ArgNames({"radius", "plain"})->ArgsProduct({{1, 3, 8, 40}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Glow, 20)->ArgNames({"radius", "plain"})->ArgsProduct({{1, 3, 8, 40}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kelvane

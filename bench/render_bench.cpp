@@ -1,6 +1,6 @@
 // Frames per second of a render to raw frames (drawn and handed back in
-// order, then dropped), at 1280x720 and 1920x1080, on one job and on all
-// cores; and the memory a long file's stream takes, which must stay flat.
+// order, then dropped), at 1280x720, 1920x1080 and 3840x2160, on 1 to 15
+// jobs; and the memory a long file's stream takes, which must stay flat.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -81,14 +81,41 @@ void BM_RenderToRawFrames(benchmark::State& state) {
                                              benchmark::Counter::kIsRate);
   state.counters["jobs"] = settings.jobs;
 }
-// Arguments: width, height, jobs (0: one per core).
+// Arguments: width, height, jobs (0: one per core). Scaling with jobs is
+// the fps of n jobs over n times the fps of one, read side by side.
 BENCHMARK(BM_RenderToRawFrames)
+    ->ArgNames({"width", "height", "jobs"})
     ->Args({1280, 720, 1})
     ->Args({1280, 720, 0})
     ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 2})
+    ->Args({1920, 1080, 4})
+    ->Args({1920, 1080, 8})
+    ->Args({1920, 1080, 15})
     ->Args({1920, 1080, 0})
+    ->Args({3840, 2160, 1})
+    ->Args({3840, 2160, 4})
+    ->Args({3840, 2160, 8})
+    ->Args({3840, 2160, 15})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The bound memory sets: every thread fills whole 1920x1080 pictures in turn,
+// two of its own as each job has in flight, as the module's clear does, with
+// nothing drawn. Its frames per second at n threads is the most raw frames
+// can reach there.
+void BM_WritePictures(benchmark::State& state) {
+  std::vector<std::vector<std::uint32_t>> pictures(2, std::vector<std::uint32_t>(std::size_t{1920} * 1080));
+  std::uint32_t word = 0;
+  for (auto _ : state) {
+    auto& picture = pictures[word % pictures.size()];
+    std::fill(picture.begin(), picture.end(), ++word);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pictures[0].size() * sizeof(std::uint32_t)));
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WritePictures)->ThreadRange(1, 8)->Threads(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 std::int64_t ResidentKiB(const char* field) {
   std::ifstream status("/proc/self/status");

@@ -15,4 +15,4 @@ gboolean InitPlugin(GstPlugin* plugin) {
 
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, kelvane,
                   "Kelvane, a music visualisation: the module Kelvane_R.svp as a visualiser",
-                  InitPlugin, KELVANE_VERSION, "unknown", "Kelvane", "Kelvane project")
+                  InitPlugin, KELVANE_VERSION, "MIT/X11", "Kelvane", "Kelvane project")

@@ -59,7 +59,11 @@ bool Write(const std::string& path, const std::uint32_t* pixels, int width, int 
     png_set_write_fn(png, &destination, WriteToFile, FlushFile);
     png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 6);
+    // Measured on frames of the display (bench/png_bench): unfiltered rows at
+    // zlib level 1 take a fifth of the time of adaptive filtering at level 6,
+    // for files a half to three quarters larger.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 1);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
       const std::uint32_t* source = pixels + static_cast<std::ptrdiff_t>(pitch) * y;

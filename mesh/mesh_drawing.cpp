@@ -26,6 +26,8 @@ bool ToPixel(const PixelMapping& map, const ScreenVertex& v, Pixel* out) {
 
 void DrawMesh(const ScreenVertex* vertices, const MeshElement* elements, std::int32_t count,
               const Surface* surface) {
+  // A surface without pixels takes nothing: no element's walk is begun.
+  if (surface->width <= 0 || surface->height <= 0) return;
   const PixelMapping map{surface->width / 2.0, surface->height / 2.0};
   for (std::int32_t i = 0; i < count; ++i) {
     const MeshElement& e = elements[i];

@@ -109,12 +109,97 @@ void UprightWalk(double y0, double dy, double length, std::int32_t ix, splat::Ax
                  Colour colour, std::int32_t weight, const Surface* surface) {
   using namespace line_walk;
   UprightBlender<Mode, InScale, WholeColumn> blender{ix, colour, dy > 0.0};
+  blender.wide = Wide;
   Block block;
   for (double s0 = 0.0; s0 <= length; s0 += kBlock) {
     const int count = BlockSteps(s0, length);
     FillUprightSteps<Wide>(s0, count, y0, dy, length, column, weight, &block);
     blender.Blend(block, count, surface);
   }
+}
+
+// Whether the steps of an upright or level line land on whole pixels: the
+// start and the difference along the line are whole, the difference at most
+// 2^26 and the length exactly its size. Then every d * s is exact and so is
+// its quotient by the length, so step s lies at start + s or start - s, a
+// whole position, without a division.
+bool WholeSteps(double start, double d, double length) {
+  const double size = std::fabs(d);
+  return start == std::floor(start) && d == std::floor(d) && size <= 67108864.0 && length == size;
+}
+
+// Mode 5 within the scale over a run of steps on whole positions. Along the
+// line the factors are 1 and 0, so each step gives its own pixel (and the one
+// beside it across the line) a constant weight and the next one along weight
+// 0. In either direction every pixel of the accepted steps so ends as
+// MixColours (colour, pixel, w) with its own constant w, the mix of weight 0
+// only setting the top byte, and the pixel just past the last accepted step
+// as pixel | 0xFF000000: exactly what the blends in the walk's order leave.
+inline void MixRun(std::uint32_t* pixel, std::ptrdiff_t stride, std::int64_t count, Colour colour,
+                   std::int32_t w) {
+  const auto wu = static_cast<std::uint32_t>(w);
+  if (wu == 256u) {
+    const Colour solid = colour | 0xFF000000u;
+    for (std::int64_t i = 0; i < count; ++i, pixel += stride) *pixel = solid;
+  } else if (wu == 0u) {
+    for (std::int64_t i = 0; i < count; ++i, pixel += stride) *pixel |= 0xFF000000u;
+  } else {
+    for (std::int64_t i = 0; i < count; ++i, pixel += stride)
+      *pixel = blend_detail::MixInScale(colour, *pixel, wu);
+  }
+}
+
+// An upright line of whole steps: column ix, rows first .. last accepted.
+void WholeUprightRun(std::int32_t ix, splat::AxisFactors column, std::int64_t first, std::int64_t last,
+                     Colour colour, std::int32_t weight, const Surface* surface) {
+  std::uint32_t* top = PixelAddress(surface, ix, static_cast<std::int32_t>(first));
+  const std::int64_t rows = last - first + 1;
+  const std::ptrdiff_t pitch = surface->pitch;
+  MixRun(top, pitch, rows, colour, splat::PixelWeight(weight, column.first, 1.0));
+  MixRun(top + 1, pitch, rows, colour, splat::PixelWeight(weight, column.second, 1.0));
+  std::uint32_t* after = top + pitch * rows;
+  after[0] |= 0xFF000000u;
+  after[1] |= 0xFF000000u;
+}
+
+// A level line of whole steps: row iy, columns first .. last accepted.
+void WholeLevelRun(std::int32_t iy, splat::AxisFactors row, std::int64_t first, std::int64_t last,
+                   Colour colour, std::int32_t weight, const Surface* surface) {
+  const std::int64_t columns = last - first + 1;
+  std::uint32_t* upper = PixelAddress(surface, static_cast<std::int32_t>(first), iy);
+  std::uint32_t* lower = upper + surface->pitch;
+  MixRun(upper, 1, columns, colour, splat::PixelWeight(weight, 1.0, row.first));
+  MixRun(lower, 1, columns, colour, splat::PixelWeight(weight, 1.0, row.second));
+  upper[columns] |= 0xFF000000u;
+  lower[columns] |= 0xFF000000u;
+}
+
+// Upright and level lines of one colour in mode 5 within the scale whose
+// steps land on whole pixels (the clamped ends of a loud frame, the rows of a
+// silent one): drawn as runs, false for any other line.
+bool WholeRun(double x0, double y0, double x1, double y1, double length, Colour colour,
+              std::int32_t weight, const Surface* surface) {
+  const double dx = x1 - x0, dy = y1 - y0;
+  std::int32_t ix = 0, iy = 0;
+  if (dx == 0.0 && WholeSteps(y0, dy, length)) {
+    // Row 1 always passes: the surface has at least three rows.
+    if (!splat::Accepts(x0, 1.0, surface, &ix, &iy)) return true;
+    const std::int64_t first = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::min(y0, y1)));
+    const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(surface->height) - 2,
+                                                     static_cast<std::int64_t>(std::max(y0, y1)));
+    if (first <= last) WholeUprightRun(ix, splat::Factors(x0, ix), first, last, colour, weight, surface);
+    return true;
+  }
+  if (dy == 0.0 && WholeSteps(x0, dx, length)) {
+    // Column 1 always passes: the surface has at least three columns.
+    if (!splat::Accepts(1.0, y0, surface, &ix, &iy)) return true;
+    const std::int64_t first = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::min(x0, x1)));
+    const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(surface->width) - 2,
+                                                     static_cast<std::int64_t>(std::max(x0, x1)));
+    if (first <= last) WholeLevelRun(iy, splat::Factors(y0, iy), first, last, colour, weight, surface);
+    return true;
+  }
+  return false;
 }
 
 // The walk of a line whose end points lie within the surface's rectangle, the
@@ -132,7 +217,12 @@ void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour col
   }
   Colour stepColour = colour0;
   std::int32_t ix = 0, iy = 0;
-  if (dx == 0.0 && colour0 == colour1) {
+  bool drawn = false;
+  if constexpr (Mode == 5 && InScale) {
+    if (colour0 == colour1) drawn = WholeRun(x0, y0, x1, y1, length, colour0, weight, surface);
+  }
+  if (drawn) {
+  } else if (dx == 0.0 && colour0 == colour1) {
     // The column test of every step is this one (row 1 always passes, since
     // the surface has at least three rows).
     if (splat::Accepts(x0, 1.0, surface, &ix, &iy)) {

@@ -114,7 +114,9 @@ inline void PlainFillGradient(double s0, int count, double length, Block* b) {
 // form's operations in its order, so every value has the same bits.
 namespace sse2 {
 
-inline __m128d Steps(double s0, int j) { return _mm_set_pd(s0 + (j + 1), s0 + j); }
+// Steps s0 and s0 + 1; whole numbers below 2^53, so adding 2 to each lane
+// gives the next two exactly.
+inline __m128d FirstSteps(double s0) { return _mm_add_pd(_mm_set1_pd(s0), _mm_set_pd(1.0, 0.0)); }
 
 // TruncateNear of both lanes: max returns its second operand for a NaN.
 inline __m128i Truncate(__m128d t) {
@@ -160,6 +162,16 @@ inline void RowWeights(const std::int32_t* a, const std::int32_t* b, __m128i* fi
   *second = _mm_unpackhi_epi32(doubled, doubled);
 }
 
+// The weights of four steps, each widened to the four 16-bit lanes of its
+// pixel: steps 0 and 1 in first, 2 and 3 in second.
+inline void FourWeights(const std::int32_t* w, __m128i* first, __m128i* second) {
+  const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+  const __m128i narrow = _mm_packs_epi32(four, four);
+  const __m128i doubled = _mm_unpacklo_epi16(narrow, narrow);
+  *first = _mm_unpacklo_epi32(doubled, doubled);
+  *second = _mm_unpackhi_epi32(doubled, doubled);
+}
+
 }  // namespace sse2
 
 // Blocks are filled two steps at a time; a block of an odd count computes
@@ -169,8 +181,9 @@ inline void FillBlock(double s0, int count, double x0, double y0, double dx, dou
   const __m128d w = _mm_set1_pd(weight), len = _mm_set1_pd(length);
   const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0);
   const __m128d vdx = _mm_set1_pd(dx), vdy = _mm_set1_pd(dy);
-  for (int j = 0; j < count; j += 2) {
-    const __m128d s = sse2::Steps(s0, j);
+  const __m128d two = _mm_set1_pd(2.0);
+  __m128d s = sse2::FirstSteps(s0);
+  for (int j = 0; j < count; j += 2, s = _mm_add_pd(s, two)) {
     const __m128d x = sse2::Position(vdx, s, len, vx0), y = sse2::Position(vdy, s, len, vy0);
     const __m128i ix = sse2::Truncate(x), iy = sse2::Truncate(y);
     __m128d col0, col1, row0, row1;
@@ -190,8 +203,10 @@ inline void FillUprightBlock(double s0, int count, double y0, double dy, double 
   const __m128d w = _mm_set1_pd(weight), len = _mm_set1_pd(length);
   const __m128d vy0 = _mm_set1_pd(y0), vdy = _mm_set1_pd(dy);
   const __m128d col0 = _mm_set1_pd(column.first), col1 = _mm_set1_pd(column.second);
-  for (int j = 0; j < count; j += 2) {
-    const __m128d y = sse2::Position(vdy, sse2::Steps(s0, j), len, vy0);
+  const __m128d two = _mm_set1_pd(2.0);
+  __m128d s = sse2::FirstSteps(s0);
+  for (int j = 0; j < count; j += 2, s = _mm_add_pd(s, two)) {
+    const __m128d y = sse2::Position(vdy, s, len, vy0);
     const __m128i iy = sse2::Truncate(y);
     __m128d row0, row1;
     sse2::Factors(y, iy, &row0, &row1);
@@ -213,8 +228,10 @@ inline void FillUprightBlock(double s0, int count, double y0, double dy, double 
 // 0 <= s <= length, so the quotient lies in 0 to 256 and truncates defined.
 inline void FillGradient(double s0, int count, double length, Block* b) {
   const __m128d len = _mm_set1_pd(length), scale = _mm_set1_pd(256.0);
-  for (int j = 0; j < count; j += 2)
-    sse2::Store(b->gradient + j, _mm_cvttpd_epi32(_mm_div_pd(_mm_mul_pd(sse2::Steps(s0, j), scale), len)));
+  const __m128d two = _mm_set1_pd(2.0);
+  __m128d s = sse2::FirstSteps(s0);
+  for (int j = 0; j < count; j += 2, s = _mm_add_pd(s, two))
+    sse2::Store(b->gradient + j, _mm_cvttpd_epi32(_mm_div_pd(_mm_mul_pd(s, scale), len)));
 }
 #else
 inline void FillBlock(double s0, int count, double x0, double y0, double dx, double dy,
@@ -239,6 +256,11 @@ void WideFillBlock(double s0, int count, double x0, double y0, double dx, double
 void WideFillUprightBlock(double s0, int count, double y0, double dy, double length,
                           splat::AxisFactors column, std::int32_t weight, Block* b);
 void WideFillGradient(double s0, int count, double length, Block* b);
+// Rows i, i + 1, ... of a regular block of an upright line on a whole column
+// in mode 5 within the scale, eight at a time while eight are left; returns
+// the first row not blended. rows: the rows from row on that may be addressed.
+int WideBlendWholeColumnRows(const Block& b, int i, int count, std::uint32_t* row, std::ptrdiff_t pitch,
+                             Colour colour, std::int64_t rows);
 #endif
 
 // The fill of a block with the widest lanes asked for.
@@ -295,16 +317,33 @@ void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const 
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   const auto lanesOf = [&](Colour c) { return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(c)), zero); };
   const __m128i first = lanesOf(colour0 & 0x00FFFFFFu), last = lanesOf(colour1);
+  // The four words the last drawn step wrote, kept so that a step on the
+  // same pixels or one row further down blends them without waiting for
+  // their stores to be read back. Column 0 is never a step's column, so it
+  // stands for "nothing held".
+  std::int32_t heldIx = 0, heldIy = 0;
+  __m128i held = zero;
   const auto step = [&](int j, __m128i upper, __m128i lower) {
-    if (!ColumnAccepted(b.ix[j], lastColumn) || !RowAccepted(b.iy[j], lastRow)) return;
+    const std::int32_t ix = b.ix[j], iy = b.iy[j];
+    if (!ColumnAccepted(ix, lastColumn) || !RowAccepted(iy, lastRow)) return;
     const __m128i c16 =
         OneColour ? first : sse2::MixLanes(first, last, _mm_set1_epi16(static_cast<short>(b.gradient[j])));
-    std::uint32_t* p00 = PixelAddress(surface, b.ix[j], b.iy[j]);
+    std::uint32_t* p00 = PixelAddress(surface, ix, iy);
     std::uint32_t* p01 = p00 + surface->pitch;
-    const __m128i top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p00[0])),
-                                           _mm_cvtsi32_si128(static_cast<int>(p00[1])));
-    const __m128i bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p01[0])),
-                                              _mm_cvtsi32_si128(static_cast<int>(p01[1])));
+    const auto load = [](const std::uint32_t* p) {
+      return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p[0])), _mm_cvtsi32_si128(static_cast<int>(p[1])));
+    };
+    __m128i top, bottom;
+    if (ix == heldIx && iy == heldIy + 1) {
+      top = _mm_unpackhi_epi64(held, held);
+      bottom = load(p01);
+    } else if (ix == heldIx && iy == heldIy) {
+      top = held;
+      bottom = _mm_unpackhi_epi64(held, held);
+    } else {
+      top = load(p00);
+      bottom = load(p01);
+    }
     const __m128i mixedTop = sse2::MixLanes(_mm_unpacklo_epi8(top, zero), c16, upper);
     const __m128i mixedBottom = sse2::MixLanes(_mm_unpacklo_epi8(bottom, zero), c16, lower);
     const __m128i result = _mm_or_si128(_mm_packus_epi16(mixedTop, mixedBottom), opaque);
@@ -312,6 +351,9 @@ void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const 
     p00[1] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 1)));
     p01[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 2)));
     p01[1] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 3)));
+    held = result;
+    heldIx = ix;
+    heldIy = iy;
   };
   for (int j = 0; j < count; j += 2) {
     __m128i upper0, upper1, lower0, lower1;
@@ -322,28 +364,6 @@ void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const 
   }
 }
 #endif
-
-// The blends of a block of steps of any line. colour is colour0; a graded
-// line's step colours are MixColours (colour1, colour0, gradient[j]).
-template <std::int32_t Mode, bool InScale, bool OneColour>
-void BlendBlock(Block& b, int count, Colour colour, Colour colour1, const Surface* surface) {
-  const std::int64_t lastColumn = static_cast<std::int64_t>(surface->width) - 2;
-  const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
-#if KELVANE_LINE_WALK_SSE2
-  if constexpr (Mode == 5 && InScale)
-    return BlendBlockLanes<OneColour>(b, count, colour, colour1, surface, lastColumn, lastRow);
-#endif
-  for (int j = 0; j < count; ++j) {
-    if (!ColumnAccepted(b.ix[j], lastColumn) || !RowAccepted(b.iy[j], lastRow)) continue;
-    const Colour c = OneColour ? colour : MixColours(colour1, colour, b.gradient[j]);
-    std::uint32_t* p00 = PixelAddress(surface, b.ix[j], b.iy[j]);
-    std::uint32_t* p01 = p00 + surface->pitch;
-    p00[0] = splat::Blend<Mode, InScale>(p00[0], c, b.w00[j]);
-    p00[1] = splat::Blend<Mode, InScale>(p00[1], c, b.w10[j]);
-    p01[0] = splat::Blend<Mode, InScale>(p01[0], c, b.w01[j]);
-    p01[1] = splat::Blend<Mode, InScale>(p01[1], c, b.w11[j]);
-  }
-}
 
 // Rows some steps ahead of an upright walk, asked for before they are
 // needed: every step reaches a new row, a cache line of its own.
@@ -364,6 +384,8 @@ struct UprightBlender {
   // Row 0 is never a splat's row, so it stands for "nothing held".
   std::int32_t heldRow = 0;
   Colour held0 = 0, held1 = 0;
+  // Whether the processor has the lanes of the Wide fills.
+  bool wide = false;
 
   void Blend(const Block& b, int count, const Surface* surface) {
     const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
@@ -426,6 +448,66 @@ struct UprightBlender {
     return WholeColumn ? pixel | 0xFF000000u : splat::Blend<Mode, InScale>(pixel, colour, w);
   }
 
+  // Whether the block's steps go up one row each, every one drawn.
+  static bool RegularUp(const Block& b, int count, std::int64_t lastRow) {
+    const std::int32_t first = b.iy[0];
+    if (first > lastRow || static_cast<std::int64_t>(first) - (count - 1) < 1) return false;
+    // Four steps at a time: iy[j] + j is first at every step.
+    const __m128i expected = _mm_set1_epi32(first);
+    __m128i index = _mm_set_epi32(3, 2, 1, 0);
+    __m128i same = _mm_set1_epi32(-1);
+    int j = 0;
+    for (; j + 4 <= count; j += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
+      const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.iy + j));
+      same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_add_epi32(rows, index), expected));
+    }
+    bool regular = _mm_movemask_epi8(same) == 0xFFFF;
+    for (; j < count; ++j) regular &= b.iy[j] == first - j;
+    return regular;
+  }
+
+  // A block that goes up a row a step, row by row: row iy0 - i is the upper
+  // row of step i and the lower row of step i + 1, so its two blends come
+  // from those steps, in that order; row iy0 + 1 gets the lower blend of step
+  // 0 and the last step's row its upper blend alone (the steps on either
+  // side of the block read what these leave).
+  void BlendRowsUp(const Block& b, int count, const Surface* surface) {
+    const std::int32_t first = b.iy[0];
+    std::uint32_t* top = PixelAddress(surface, ix, first);
+    const std::ptrdiff_t pitch = surface->pitch;
+    std::uint32_t* below = top + pitch;
+    below[0] = BlendPixel(below[0], b.w01[0]);
+    below[1] = BlendNeighbour(below[1], b.w11[0]);
+
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFFu)), zero);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 2 < count; i += 2) {
+      std::uint32_t* a = top - pitch * i;
+      std::uint32_t* c = a - pitch;
+      __builtin_prefetch(PixelAddress(surface, ix, std::max(first - i - kRowsAhead, 0)), 1);
+      __m128i upperA, upperC, lowerA, lowerC;
+      sse2::RowWeights(b.w00 + i, b.w10 + i, &upperA, &upperC);
+      sse2::RowWeights(b.w01 + i + 1, b.w11 + i + 1, &lowerA, &lowerC);
+      const __m128i pixels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
+      const __m128i pa = sse2::MixLanes(sse2::MixLanes(_mm_unpacklo_epi8(pixels, zero), c16, upperA), c16, lowerA);
+      const __m128i pc = sse2::MixLanes(sse2::MixLanes(_mm_unpackhi_epi8(pixels, zero), c16, upperC), c16, lowerC);
+      const __m128i result = _mm_or_si128(_mm_packus_epi16(pa, pc), opaque);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(a), result);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(c), _mm_unpackhi_epi64(result, result));
+    }
+    for (; i + 1 < count; ++i) {
+      std::uint32_t* a = top - pitch * i;
+      a[0] = BlendPixel(BlendPixel(a[0], b.w00[i]), b.w01[i + 1]);
+      a[1] = BlendNeighbour(BlendNeighbour(a[1], b.w10[i]), b.w11[i + 1]);
+    }
+    std::uint32_t* last = top - pitch * (count - 1);
+    last[0] = BlendPixel(last[0], b.w00[count - 1]);
+    last[1] = BlendNeighbour(last[1], b.w10[count - 1]);
+  }
+
   // A regular block row by row: row iy0 + i is the lower row of step i - 1
   // and the upper row of step i, so its two blends come from those steps, in
   // that order. The rows between the first and the last are independent of
@@ -444,6 +526,39 @@ struct UprightBlender {
     const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFFu)), zero);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 1;
+    if constexpr (WholeColumn) {
+      // The neighbour only gets its top byte set, so four rows of the column
+      // itself share the lanes.
+#if KELVANE_LINE_WALK_AVX2
+      if (wide) i = WideBlendWholeColumnRows(b, i, count, row, pitch, colour, lastRow + 1 - first);
+#endif
+      for (; i + 3 < count; i += 4) {
+        std::uint32_t* a = row + pitch * i;
+        const std::int32_t ahead = static_cast<std::int32_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(first) + i + kRowsAhead, lastRow + 1));
+        __builtin_prefetch(PixelAddress(surface, ix, ahead), 1);
+        std::uint32_t* b1 = a + pitch;
+        std::uint32_t* b2 = b1 + pitch;
+        std::uint32_t* b3 = b2 + pitch;
+        const __m128i pixels = _mm_unpacklo_epi64(
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a[0])), _mm_cvtsi32_si128(static_cast<int>(b1[0]))),
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(b2[0])), _mm_cvtsi32_si128(static_cast<int>(b3[0]))));
+        __m128i lower01, lower23, upper01, upper23;
+        sse2::FourWeights(b.w01 + i - 1, &lower01, &lower23);
+        sse2::FourWeights(b.w00 + i, &upper01, &upper23);
+        const __m128i p01 = sse2::MixLanes(sse2::MixLanes(_mm_unpacklo_epi8(pixels, zero), c16, lower01), c16, upper01);
+        const __m128i p23 = sse2::MixLanes(sse2::MixLanes(_mm_unpackhi_epi8(pixels, zero), c16, lower23), c16, upper23);
+        const __m128i result = _mm_or_si128(_mm_packus_epi16(p01, p23), opaque);
+        a[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(result));
+        b1[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 1)));
+        b2[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 2)));
+        b3[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 3)));
+        a[1] |= 0xFF000000u;
+        b1[1] |= 0xFF000000u;
+        b2[1] |= 0xFF000000u;
+        b3[1] |= 0xFF000000u;
+      }
+    }
     for (; i + 1 < count; i += 2) {
       std::uint32_t* a = row + pitch * i;
       std::uint32_t* c = a + pitch;
@@ -476,5 +591,52 @@ struct UprightBlender {
   }
 #endif
 };
+
+#if KELVANE_LINE_WALK_SSE2
+// Whether every step of the block lies in the column of its first step.
+inline bool SameColumn(const Block& b, int count) {
+  const __m128i first = _mm_set1_epi32(b.ix[0]);
+  __m128i same = _mm_set1_epi32(-1);
+  int j = 0;
+  for (; j + 4 <= count; j += 4)
+    same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.ix + j)), first));
+  bool column = _mm_movemask_epi8(same) == 0xFFFF;
+  for (; j < count; ++j) column &= b.ix[j] == b.ix[0];
+  return column;
+}
+#endif
+
+// The blends of a block of steps of any line. colour is colour0; a graded
+// line's step colours are MixColours (colour1, colour0, gradient[j]).
+template <std::int32_t Mode, bool InScale, bool OneColour>
+void BlendBlock(Block& b, int count, Colour colour, Colour colour1, const Surface* surface) {
+  const std::int64_t lastColumn = static_cast<std::int64_t>(surface->width) - 2;
+  const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
+#if KELVANE_LINE_WALK_SSE2
+  if constexpr (Mode == 5 && InScale) {
+    // A steep stretch that stays in one column and goes down or up a row a
+    // step blends as an upright line does, row by row: every pixel gets the
+    // same blends in the same order.
+    if constexpr (OneColour) {
+      if (ColumnAccepted(b.ix[0], lastColumn) && SameColumn(b, count)) {
+        UprightBlender<5, true, false> rows{b.ix[0], colour, true};
+        if (rows.Regular(b, count, lastRow)) return rows.BlendRows(b, count, surface, lastRow);
+        if (rows.RegularUp(b, count, lastRow)) return rows.BlendRowsUp(b, count, surface);
+      }
+    }
+    return BlendBlockLanes<OneColour>(b, count, colour, colour1, surface, lastColumn, lastRow);
+  }
+#endif
+  for (int j = 0; j < count; ++j) {
+    if (!ColumnAccepted(b.ix[j], lastColumn) || !RowAccepted(b.iy[j], lastRow)) continue;
+    const Colour c = OneColour ? colour : MixColours(colour1, colour, b.gradient[j]);
+    std::uint32_t* p00 = PixelAddress(surface, b.ix[j], b.iy[j]);
+    std::uint32_t* p01 = p00 + surface->pitch;
+    p00[0] = splat::Blend<Mode, InScale>(p00[0], c, b.w00[j]);
+    p00[1] = splat::Blend<Mode, InScale>(p00[1], c, b.w10[j]);
+    p01[0] = splat::Blend<Mode, InScale>(p01[0], c, b.w01[j]);
+    p01[1] = splat::Blend<Mode, InScale>(p01[1], c, b.w11[j]);
+  }
+}
 
 }  // namespace kelvane::line_walk

@@ -12,8 +12,10 @@ namespace {
 
 #define KELVANE_AVX2 __attribute__((target("avx2")))
 
-KELVANE_AVX2 inline __m256d Steps(double s0, int j) {
-  return _mm256_set_pd(s0 + (j + 3), s0 + (j + 2), s0 + (j + 1), s0 + j);
+// Steps s0 .. s0 + 3; whole numbers below 2^53, so adding 4 to each lane
+// gives the next four exactly.
+KELVANE_AVX2 inline __m256d FirstSteps(double s0) {
+  return _mm256_add_pd(_mm256_set1_pd(s0), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
 }
 
 // TruncateNear: max returns its second operand for a NaN.
@@ -53,8 +55,9 @@ KELVANE_AVX2 void WideFillBlock(double s0, int count, double x0, double y0, doub
   const __m256d w = _mm256_set1_pd(weight), len = _mm256_set1_pd(length);
   const __m256d vx0 = _mm256_set1_pd(x0), vy0 = _mm256_set1_pd(y0);
   const __m256d vdx = _mm256_set1_pd(dx), vdy = _mm256_set1_pd(dy);
-  for (int j = 0; j < count; j += 4) {
-    const __m256d s = Steps(s0, j);
+  const __m256d four = _mm256_set1_pd(4.0);
+  __m256d s = FirstSteps(s0);
+  for (int j = 0; j < count; j += 4, s = _mm256_add_pd(s, four)) {
     const __m256d x = Position(vdx, s, len, vx0), y = Position(vdy, s, len, vy0);
     const __m128i ix = Truncate(x), iy = Truncate(y);
     __m256d col0, col1, row0, row1;
@@ -74,8 +77,10 @@ KELVANE_AVX2 void WideFillUprightBlock(double s0, int count, double y0, double d
   const __m256d w = _mm256_set1_pd(weight), len = _mm256_set1_pd(length);
   const __m256d vy0 = _mm256_set1_pd(y0), vdy = _mm256_set1_pd(dy);
   const __m256d col0 = _mm256_set1_pd(column.first), col1 = _mm256_set1_pd(column.second);
-  for (int j = 0; j < count; j += 4) {
-    const __m256d y = Position(vdy, Steps(s0, j), len, vy0);
+  const __m256d four = _mm256_set1_pd(4.0);
+  __m256d s = FirstSteps(s0);
+  for (int j = 0; j < count; j += 4, s = _mm256_add_pd(s, four)) {
+    const __m256d y = Position(vdy, s, len, vy0);
     const __m128i iy = Truncate(y);
     __m256d row0, row1;
     Factors(y, iy, &row0, &row1);
@@ -94,8 +99,77 @@ KELVANE_AVX2 void WideFillUprightBlock(double s0, int count, double y0, double d
 
 KELVANE_AVX2 void WideFillGradient(double s0, int count, double length, Block* b) {
   const __m256d len = _mm256_set1_pd(length), scale = _mm256_set1_pd(256.0);
-  for (int j = 0; j < count; j += 4)
-    Store(b->gradient + j, _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_mul_pd(Steps(s0, j), scale), len)));
+  const __m256d four = _mm256_set1_pd(4.0);
+  __m256d s = FirstSteps(s0);
+  for (int j = 0; j < count; j += 4, s = _mm256_add_pd(s, four))
+    Store(b->gradient + j, _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_mul_pd(s, scale), len)));
+}
+
+namespace {
+
+// MixInScale's channels on 16-bit lanes, as sse2::MixLanes.
+KELVANE_AVX2 inline __m256i MixLanes(__m256i p16, __m256i c16, __m256i w16) {
+  const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(256), w16);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c16, w16), _mm256_mullo_epi16(p16, rest)), 8);
+}
+
+// Eight step weights, each widened to the four 16-bit lanes of its pixel, in
+// the order in which the unpacked pixels lie.
+KELVANE_AVX2 inline void WidenWeights(const std::int32_t* w, __m256i* first, __m256i* second) {
+  const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+  const __m256i narrow = _mm256_packs_epi32(eight, eight);
+  const __m256i doubled = _mm256_unpacklo_epi16(narrow, narrow);
+  *first = _mm256_unpacklo_epi32(doubled, doubled);
+  *second = _mm256_unpackhi_epi32(doubled, doubled);
+}
+
+// The column's words of four rows.
+KELVANE_AVX2 inline __m128i FourRows(const std::uint32_t* a, std::ptrdiff_t pitch) {
+  return _mm_unpacklo_epi64(
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a[0])), _mm_cvtsi32_si128(static_cast<int>(a[pitch]))),
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a[2 * pitch])),
+                         _mm_cvtsi32_si128(static_cast<int>(a[3 * pitch]))));
+}
+
+// Four rows written back: the column's new words, the neighbour's top byte.
+KELVANE_AVX2 inline void PutFourRows(std::uint32_t* a, std::ptrdiff_t pitch, __m128i r) {
+  a[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(r));
+  a[pitch] = static_cast<std::uint32_t>(_mm_extract_epi32(r, 1));
+  a[2 * pitch] = static_cast<std::uint32_t>(_mm_extract_epi32(r, 2));
+  a[3 * pitch] = static_cast<std::uint32_t>(_mm_extract_epi32(r, 3));
+  a[1] |= 0xFF000000u;
+  a[pitch + 1] |= 0xFF000000u;
+  a[2 * pitch + 1] |= 0xFF000000u;
+  a[3 * pitch + 1] |= 0xFF000000u;
+}
+
+}  // namespace
+
+// Eight rows of the column at a time; see UprightBlender::BlendRows. Each
+// 128-bit half of the lanes does what the SSE2 form does with four rows.
+KELVANE_AVX2 int WideBlendWholeColumnRows(const Block& b, int i, int count, std::uint32_t* row,
+                                          std::ptrdiff_t pitch, Colour colour, std::int64_t rows) {
+  const __m256i c16 = _mm256_broadcastsi128_si256(
+      _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFFu)), _mm_setzero_si128()));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 7 < count; i += 8) {
+    std::uint32_t* a = row + pitch * i;
+    // Rows asked for ahead stay on the surface.
+    __builtin_prefetch(row + pitch * std::min<std::int64_t>(i + kRowsAhead, rows), 1);
+    __builtin_prefetch(row + pitch * std::min<std::int64_t>(i + kRowsAhead + 4, rows), 1);
+    const __m256i pixels =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(FourRows(a, pitch)), FourRows(a + 4 * pitch, pitch), 1);
+    __m256i lower01, lower23, upper01, upper23;
+    WidenWeights(b.w01 + i - 1, &lower01, &lower23);
+    WidenWeights(b.w00 + i, &upper01, &upper23);
+    const __m256i p01 = MixLanes(MixLanes(_mm256_unpacklo_epi8(pixels, zero), c16, lower01), c16, upper01);
+    const __m256i p23 = MixLanes(MixLanes(_mm256_unpackhi_epi8(pixels, zero), c16, lower23), c16, upper23);
+    const __m256i result = _mm256_or_si256(_mm256_packus_epi16(p01, p23), opaque);
+    PutFourRows(a, pitch, _mm256_castsi256_si128(result));
+    PutFourRows(a + 4 * pitch, pitch, _mm256_extracti128_si256(result, 1));
+  }
+  return i;
 }
 
 bool HasWideLanes() {

@@ -5,6 +5,8 @@
 namespace kelvane {
 
 void FillSurface(const Surface* surface, Colour colour) {
+  // A surface without columns has no row to address: no row's address is formed.
+  if (surface->width <= 0) return;
   const Colour value = colour | 0xFF000000u;
   // Words between width and pitch belong to the caller and are not touched.
   for (std::int32_t y = 0; y < surface->height; ++y) {

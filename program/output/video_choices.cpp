@@ -20,7 +20,7 @@ struct CodecFacts {
 constexpr CodecFacts kCodecs[] = {
     {VideoCodec::kH264, "h264", "libx264", {true, true, true, false, true}, false, 51, 18, 0},
     {VideoCodec::kHevc, "hevc", "libx265", {true, true, true, false, true}, false, 51, 22, 0},
-    {VideoCodec::kVp9, "vp9", "libvpx-vp9", {true, false, true, true, true}, true, 63, 32, 0},
+    {VideoCodec::kVp9, "vp9", "libvpx-vp9", {true, false, true, true, true}, true, 63, 24, 0},
     {VideoCodec::kAv1, "av1", "libaom-av1", {true, false, true, true, true}, false, 63, 30, 0},
     {VideoCodec::kProres, "prores", "prores_ks", {false, true, true, false, true}, true, 32, 9, 1},
     {VideoCodec::kFfv1, "ffv1", "ffv1", {false, false, true, false, true}, true, 0, 0, 0},
@@ -160,8 +160,13 @@ std::vector<std::string> EncodingArguments(const VideoOutput& video, bool transp
   a.insert(a.end(), {"-c:v", VideoEncoder(video)});
   const bool apple = video.kind == VideoKind::kMp4 || video.kind == VideoKind::kMov;
   switch (video.codec) {
+    // Encoder settings measured on frames of the display (bench/video_settings.sh):
+    // x264's superfast preset at CRF 18 scores above medium in SSIM and PSNR
+    // against the PNGs at twice the speed (twice the bytes). VP9's realtime
+    // deadline at speed 6 with row threads, at CRF 24, matches good at speed 4
+    // and CRF 32 in SSIM, beats it in PSNR, and runs about three times as fast.
     case VideoCodec::kH264:
-      a.insert(a.end(), {"-preset", "medium", "-crf", q});
+      a.insert(a.end(), {"-preset", "superfast", "-crf", q});
       break;
     case VideoCodec::kHevc:
       // x265 writes its own chatter on standard error unless told not to.
@@ -169,7 +174,7 @@ std::vector<std::string> EncodingArguments(const VideoOutput& video, bool transp
       if (apple) a.insert(a.end(), {"-tag:v", "hvc1"});
       break;
     case VideoCodec::kVp9:
-      a.insert(a.end(), {"-crf", q, "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1"});
+      a.insert(a.end(), {"-crf", q, "-b:v", "0", "-deadline", "realtime", "-cpu-used", "6", "-row-mt", "1"});
       // libvpx encodes alpha only without alternate reference frames.
       if (transparent) a.insert(a.end(), {"-auto-alt-ref", "0"});
       break;

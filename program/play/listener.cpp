@@ -33,8 +33,13 @@ class SdlAudio {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Monitors are what lets a program show what others are playing.
     SDL_SetHint("SDL_AUDIO_INCLUDE_MONITORS", "1");
-    if (SDL_Init(SDL_INIT_AUDIO | (video ? SDL_INIT_VIDEO : 0)) != 0)
+    if (SDL_Init(SDL_INIT_AUDIO) != 0)
       throw Error(std::string("cannot reach the sound system: ") + SDL_GetError());
+    if (video && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      const std::string reason = SDL_GetError();
+      SDL_Quit();
+      throw Error("cannot open a window: " + reason);
+    }
   }
   ~SdlAudio() { SDL_Quit(); }
   SdlAudio(const SdlAudio&) = delete;

@@ -16,7 +16,11 @@
 namespace kelvane::program {
 namespace {
 
-constexpr std::size_t kPixelBudget = std::size_t{1} << 30;  // bytes of pictures in flight
+// Bytes of pictures in flight. Nine 3840x2160 frames fit, which keeps the
+// program under 400 MB there, and nine workers still draw them many times
+// faster than an encoder takes them; at 1920x1080 the two frames per worker
+// fit for up to 16 workers.
+constexpr std::size_t kPixelBudget = std::size_t{288} << 20;
 
 struct Slot {
   HostFrame hostFrame{};
@@ -29,7 +33,11 @@ class Workers {
  public:
   Workers(const ModuleInfo& module, const RenderSettings& settings, int jobs, FrameSink& sink,
           std::vector<Slot>& slots)
-      : module_(module), settings_(settings), sink_(sink), slots_(slots) {
+      : module_(module),
+        settings_(settings),
+        sink_(sink),
+        slots_(slots),
+        frameWords_(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height)) {
     for (int i = 0; i < jobs; ++i) threads_.push_back(StartShieldedThread([this] { Run(); }));
   }
 
@@ -55,11 +63,13 @@ class Workers {
   // Interrupted on a signal.
   void AwaitDrawn(std::size_t slot) {
     std::unique_lock lock(mutex_);
+    awaited_ = slot;
     while (!slots_[slot].drawn && failure_ == nullptr) {
       // Woken at least every tenth of a second to notice Ctrl-C.
       done_.wait_for(lock, std::chrono::milliseconds(100));
       if (PendingInterrupt() != 0) throw Interrupted();
     }
+    awaited_ = kNone;
     if (failure_ != nullptr) std::rethrow_exception(failure_);
   }
 
@@ -75,16 +85,23 @@ class Workers {
         queue_.pop_front();
       }
       Slot& slot = slots_[index];
+      bool wake;
       try {
+        // A picture is made by the first worker to draw into it, so that its
+        // pages are cleared and faulted in on the workers, side by side.
+        if (slot.pixels.empty()) slot.pixels.resize(frameWords_);
         module_.render(slot.pixels.data(), settings_.width, settings_.height, settings_.width, &slot.hostFrame);
         sink_.Drawn(slot.n, slot.pixels.data());
         const std::lock_guard lock(mutex_);
         slot.drawn = true;
+        wake = index == awaited_;
       } catch (...) {
         const std::lock_guard lock(mutex_);
         if (failure_ == nullptr) failure_ = std::current_exception();
+        wake = true;
       }
-      done_.notify_all();
+      // Only the frame the writer waits for wakes it, not every frame drawn.
+      if (wake) done_.notify_all();
     }
   }
 
@@ -92,6 +109,9 @@ class Workers {
   const RenderSettings& settings_;
   FrameSink& sink_;
   std::vector<Slot>& slots_;
+  const std::size_t frameWords_;
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t awaited_ = kNone;  // the slot the writer waits for
   std::mutex mutex_;
   std::condition_variable work_, done_;
   std::deque<std::size_t> queue_;
@@ -117,8 +137,9 @@ std::int64_t RenderFrames(const ModuleInfo& module, const SampleSource& audio, c
   // audio has a sample at the frame's end, as FrameCount counts.
   const bool open = audio.length() == kUnknownLength;
   const int inFlight = FramesInFlight(settings.width, settings.height, settings.jobs);
+  // Pictures are made as first needed (on the workers), so a short render
+  // holds only its own.
   std::vector<Slot> slots(static_cast<std::size_t>(inFlight));
-  for (Slot& slot : slots) slot.pixels.resize(static_cast<std::size_t>(settings.width) * settings.height);
 
   FrameFeeder feeder(audio, clock.FrameEnd(0));
   feeder.SetGain(settings.gain);

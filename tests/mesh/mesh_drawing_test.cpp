@@ -7,6 +7,7 @@
 
 #include "mesh/mesh.h"
 #include "support/guarded_surface.h"
+#include "support/paged_surface.h"
 
 namespace kelvane {
 namespace {
@@ -172,6 +173,23 @@ TEST(DrawMesh, PositionsBeyondIntegersSkipTheirElements) {
     FillTriangle(16, 16, 48, 8, 40, 40, kRed, kGreen, kBlue, direct.get());
     EXPECT_EQ(Difference(mesh, direct), "") << bad;
     EXPECT_EQ(mesh.StrayWrite(), "");
+  }
+}
+
+// A surface without pixels takes no element, whatever kind: its words lie on
+// an inaccessible page, and no line walks its border (the antialiased line
+// would clip to a border 2^31 pixels long and walk it splat by splat).
+TEST(DrawMesh, SurfaceWithoutPixelsTakesNothing) {
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  const std::vector<ScreenVertex> vertices = {Shown(-0.5, -0.5, kRed), Shown(0.5, 0.25, kBlue),
+                                              Shown(0.0, 0.75, kGreen)};
+  const std::vector<MeshElement> elements = {{0, 1, mesh_element::kLineAA}, {1, 2, mesh_element::kLine}, {0, 1, 2}};
+  const struct {
+    std::int32_t width, height, pitch;
+  } cases[] = {{kMin, 40, 64}, {40, kMin, 40}, {0, 40, 40}, {40, 0, 40}, {-1, -1, 0}};
+  for (const auto& c : cases) {
+    testing::PagedSurface s(c.width, c.height, c.pitch);
+    DrawMesh(vertices.data(), elements.data(), static_cast<std::int32_t>(elements.size()), s.get());
   }
 }
 

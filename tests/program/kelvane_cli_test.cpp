@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -72,38 +73,147 @@ std::string MakeAudio(const ScratchFolder& folder, const Format& format, int rat
   return path;
 }
 
+// What ffmpeg writes on its standard output when it decodes `video` with
+// `options`, or nothing (and a failure) when it cannot.
+std::string Decoded(const std::string& video, const std::vector<std::string>& options) {
+  std::vector<std::string> arguments = {"-v", "error", "-nostdin", "-i", video};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.push_back("pipe:1");
+  const RunResult run = Run(Tool("ffmpeg"), arguments);
+  if (run.status != 0) ADD_FAILURE() << "ffmpeg could not decode " << video << ": " << run.err;
+  return run.status == 0 ? run.out : "";
+}
+
+// The video's sound as interleaved stereo floats at 44.1 kHz.
+std::vector<float> DecodedSound(const std::string& video) {
+  const std::string bytes = Decoded(video, {"-map", "0:a", "-f", "f32le", "-ar", "44100", "-ac", "2"});
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+// Frame n of the video as RGB words.
+Picture DecodedFrame(const std::string& video, int n, int width, int height) {
+  const std::string bytes = Decoded(video, {"-map", "0:v", "-vf", "select=eq(n\\," + std::to_string(n) + ")",
+                                            "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24"});
+  Picture picture;
+  if (bytes.size() != static_cast<std::size_t>(width) * height * 3) {
+    ADD_FAILURE() << "frame " << n << " of " << video << " decodes to " << bytes.size() << " bytes";
+    return picture;
+  }
+  picture.width = width;
+  picture.height = height;
+  const auto byte = [&](std::size_t k) { return std::uint32_t{static_cast<unsigned char>(bytes[k])}; };
+  for (std::size_t i = 0; i < bytes.size(); i += 3) picture.pixels.push_back(byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2));
+  return picture;
+}
+
+// How far one channel of interleaved stereo strays, over samples [from, to),
+// from amplitude * sin(2 pi hz n / 44100): the root mean square of the
+// difference over that of the tone. A wrong tone, a silent or exchanged
+// channel or a shift in time all come near 1 or above.
+double ToneError(const std::vector<float>& stereo, int side, double hz, double amplitude, std::int64_t from,
+                 std::int64_t to) {
+  double squares = 0;
+  for (std::int64_t n = from; n < to; ++n) {
+    const double d = stereo[static_cast<std::size_t>(2 * n + side)] -
+                     amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(n) / 44100.0);
+    squares += d * d;
+  }
+  return std::sqrt(squares / static_cast<double>(to - from)) / (amplitude / std::sqrt(2.0));
+}
+
+// The frequency that one channel's zero crossings over [from, to) show.
+double CrossingsHz(const std::vector<float>& stereo, int side, std::int64_t from, std::int64_t to) {
+  int crossings = 0;
+  for (std::int64_t n = from + 1; n < to; ++n)
+    crossings += (stereo[static_cast<std::size_t>(2 * n + side)] >= 0) !=
+                 (stereo[static_cast<std::size_t>(2 * n - 2 + side)] >= 0);
+  return crossings / 2.0 * 44100.0 / static_cast<double>(to - from);
+}
+
 struct FileCase {
   Format format;
   int rate, channels;
+  const char* video;  // the container, whose sound is AAC (mp4) or FLAC (mkv)
 };
-void PrintTo(const FileCase& c, std::ostream* out) { *out << c.format.name << c.rate << "x" << c.channels; }
+void PrintTo(const FileCase& c, std::ostream* out) {
+  *out << c.format.name << c.rate << "x" << c.channels << " to " << c.video;
+}
+
+// Each kind of file, rate and channel count, in a video whose sound and one
+// frame are decoded back: the left tone must be the file's first channel and
+// the right its second (a mono file's one channel on both), at its own
+// pitch after the change of rate, for the file's length to the sample; and
+// the picture's tallest column above and below the centre must be the one
+// of that tone. Each case goes to mp4 or mkv, so that every format meets
+// both containers.
+const FileCase kEveryKind[] = {
+    {kWav, 22050, 1, "mp4"},  {kWav, 22050, 2, "mkv"},  {kWav, 44100, 1, "mkv"},
+    {kWav, 44100, 2, "mp4"},  {kWav, 48000, 1, "mp4"},  {kWav, 48000, 2, "mkv"},
+    {kFlac, 22050, 1, "mkv"}, {kFlac, 22050, 2, "mp4"}, {kFlac, 44100, 1, "mp4"},
+    {kFlac, 44100, 2, "mkv"}, {kFlac, 48000, 1, "mkv"}, {kFlac, 48000, 2, "mp4"},
+    {kOgg, 22050, 1, "mp4"},  {kOgg, 22050, 2, "mkv"},  {kOgg, 44100, 1, "mkv"},
+    {kOgg, 44100, 2, "mp4"},  {kOgg, 48000, 1, "mp4"},  {kOgg, 48000, 2, "mkv"},
+};
 
 class EveryFileKind : public ::testing::TestWithParam<FileCase> {};
 
-TEST_P(EveryFileKind, RendersAVideoOfTheFilesLengthWithItsSound) {
+TEST_P(EveryFileKind, RendersAVideoOfItsOwnSoundAndPicture) {
   const FileCase& c = GetParam();
+  // Tones whose columns are well apart at this width, and apart from those
+  // of the same tones at a rate changed the wrong way (x 2, x 0.92); quiet
+  // enough that no bar reaches the edge, where neighbours would tie.
+  constexpr double kLeftHz = 440, kRightHz = 1320, kLevel = 0.12;
+  constexpr int kWidth = 160, kHeight = 90;
+  constexpr std::int64_t kToneEnd = 26460;  // 0.6 s at 44.1 kHz
   ScratchFolder folder;
-  const std::string input = MakeAudio(folder, c.format, c.rate, c.channels, 1.0, Tones(440, 1320));
-  const RunResult run = Kelvane({"render", input, "-o", folder / "out.mp4", "--size", "64x36", "--fps", "30", "-q"});
+  const std::string input = MakeAudio(folder, c.format, c.rate, c.channels, 0.6, Tones(kLeftHz, kRightHz, kLevel));
+  const std::string video = folder / (std::string("out.") + c.video);
+  const RunResult run = Kelvane({"render", input, "-o", video, "--size", "160x90", "--fps", "30", "-q"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out + run.err, "") << "quiet means quiet";
-  auto probe = Probe(folder / "out.mp4");
-  EXPECT_EQ(probe["video.nb_read_frames"], "30");
-  EXPECT_EQ(probe["video.width"] + "x" + probe["video.height"], "64x36");
+  // The file's own length, at 44.1 kHz to the nearest sample: a Vorbis file
+  // made by ffmpeg decodes to a little more or less than it was given.
+  const std::int64_t fileSamples =
+      static_cast<std::int64_t>(Decoded(input, {"-f", "f32le", "-ac", "1"}).size() / sizeof(float));
+  const std::int64_t samples = (fileSamples * 44100 * 2 + c.rate) / (2 * c.rate);
+  auto probe = Probe(video);
+  // A frame for every thirtieth of a second begun.
+  EXPECT_EQ(probe["video.nb_read_frames"], std::to_string((samples * 30 + 44099) / 44100));
+  EXPECT_EQ(probe["video.width"] + "x" + probe["video.height"], "160x90");
   EXPECT_EQ(probe["audio.sample_rate"], "44100");
   EXPECT_EQ(probe["audio.channels"], "2");
-  EXPECT_NEAR(std::stod(probe["format.duration"]), 1.0, 0.05);
+  EXPECT_NEAR(std::stod(probe["format.duration"]), 0.6, 0.05);
+
+  const double hz[2] = {kLeftHz, c.channels == 1 ? kLeftHz : kRightHz};
+  const std::vector<float> sound = DecodedSound(video);
+  const auto length = static_cast<std::int64_t>(sound.size() / 2);
+  // FLAC keeps the length to the sample; AAC in mp4 ends on a whole block of
+  // 1024 samples, where no more than the codec's ringing follows the sound.
+  const std::int64_t longest = std::string(c.video) == "mp4" ? (samples + 1023) / 1024 * 1024 : samples;
+  EXPECT_GE(length, samples) << "samples of sound";
+  EXPECT_LE(length, longest) << "samples of sound";
+  if (length < samples) return;
+  for (std::int64_t n = samples; n < length; ++n)
+    ASSERT_LT(std::max(std::abs(sound[2 * n]), std::abs(sound[2 * n + 1])), kLevel / 4) << "past the sound, sample " << n;
+  // Away from the ends, where the tone starts and stops and filters ring.
+  // FLAC strays by 0.0001, AAC by up to 0.03 and a Vorbis file at 22.05 kHz
+  // by up to 0.05; a shift of one sample at 1320 Hz strays by 0.19.
+  const std::int64_t from = 2048, to = kToneEnd - 2048;
+  for (const int side : {0, 1})
+    EXPECT_LT(ToneError(sound, side, hz[side], kLevel, from, to), 0.15)
+        << (side == 0 ? "left" : "right") << " channel: " << hz[side] << " Hz expected, its zero crossings show "
+        << CrossingsHz(sound, side, from, from + 8820) << " Hz in the 0.2 s from sample " << from;
+
+  // The frame at 0.3 s.
+  const Picture frame = DecodedFrame(video, 9, kWidth, kHeight);
+  if (frame.pixels.empty()) return;
+  EXPECT_EQ(TallestColumn(frame, true, 96), ColumnNearest(hz[0], kWidth)) << hz[0] << " Hz above";
+  EXPECT_EQ(TallestColumn(frame, false, 96), ColumnNearest(hz[1], kWidth)) << hz[1] << " Hz below";
 }
 
-std::vector<FileCase> EveryKind() {
-  std::vector<FileCase> cases;
-  for (const Format& format : {kWav, kFlac, kOgg})
-    for (const int rate : {22050, 44100, 48000})
-      for (const int channels : {1, 2}) cases.push_back({format, rate, channels});
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(, EveryFileKind, ::testing::ValuesIn(EveryKind()), [](const auto& test) {
+INSTANTIATE_TEST_SUITE_P(, EveryFileKind, ::testing::ValuesIn(kEveryKind), [](const auto& test) {
   return std::string(test.param.format.name) + std::to_string(test.param.rate) +
          (test.param.channels == 1 ? "Mono" : "Stereo");
 });

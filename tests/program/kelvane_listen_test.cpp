@@ -28,7 +28,7 @@ std::string Find(const std::string& name) {
 }
 
 pid_t Start(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-            const std::string& output = "/dev/null") {
+            const std::string& output = "/dev/null", const std::string& errors = "/dev/null") {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
   env.insert(env.end(), environment.begin(), environment.end());
@@ -41,7 +41,7 @@ pid_t Start(const std::vector<std::string>& command, const std::vector<std::stri
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -55,8 +55,9 @@ void Stop(pid_t pid) {
 }
 
 // Polls `ready` until it holds or `limit` has passed: the server, the X
-// server and the window come up in their own time.
-bool Await(const std::function<bool()>& ready, std::chrono::seconds limit = 15s) {
+// server and the window come up in their own time, which on a machine busy
+// with the rest of the suite can be long; the limit only ends a hung run.
+bool Await(const std::function<bool()>& ready, std::chrono::seconds limit = 90s) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (ready()) return true;
@@ -134,9 +135,13 @@ TEST(Listen, ShowsAToneThatAnotherProgramPlays) {
   close(fds[0]);
   ASSERT_FALSE(number.empty()) << "Xvfb did not start";
   const std::string display = ":" + number;
+  // The server has named its display; wait until it takes clients too.
+  ASSERT_TRUE(Await([&] { return testing::Run(xdotool, {"getdisplaygeometry"}, {"DISPLAY=" + display}).status == 0; }))
+      << "Xvfb takes no clients";
   std::vector<std::string> listenEnvironment = environment;
   listenEnvironment.insert(listenEnvironment.end(), {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=pulseaudio"});
-  const pid_t listener = Start({kKelvane, "listen", "--monitor", "--size", "640x360"}, listenEnvironment, folder / "said.txt");
+  const pid_t listener = Start({kKelvane, "listen", "--monitor", "--size", "640x360"}, listenEnvironment, folder / "said.txt",
+                               folder / "complaints.txt");
   ASSERT_GT(listener, 0);
 
   std::string window;
@@ -145,7 +150,7 @@ TEST(Listen, ShowsAToneThatAnotherProgramPlays) {
     found >> window;
     return !window.empty();
   });
-  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_FALSE(window.empty()) << "no window; kelvane said: " << ReadFile(folder / "complaints.txt");
   const std::int64_t expected = ColumnNearest(1500.0, 640);
   std::int64_t shown = -1;
   Await([&] {

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "audio/demo_signal.h"
 #include "common/error.h"
@@ -124,11 +125,23 @@ TEST_F(RenderPipeline, AFailureOnAWorkerOrInOrderStopsTheWorkAndIsReported) {
   }
 }
 
-TEST(FramesInFlight, TwoPerWorkerWithinAGigabyteOfPictures) {
-  EXPECT_EQ(FramesInFlight(1280, 720, 8), 16);
-  EXPECT_EQ(FramesInFlight(1920, 1080, 1), 2);
-  EXPECT_EQ(FramesInFlight(16384, 16384, 16), 1);
-  EXPECT_EQ(FramesInFlight(16384, 8192, 16), 2);
+TEST(FramesInFlight, TwoPerWorkerWithinAFixedNumberOfBytes) {
+  for (const auto& [width, height, jobs, frames] : {std::tuple{1280, 720, 8, 16}, std::tuple{1920, 1080, 1, 2},
+                                                    std::tuple{1920, 1080, 15, 30}, std::tuple{3840, 2160, 15, 9},
+                                                    std::tuple{3840, 2160, 4, 8}, std::tuple{16384, 16384, 16, 1},
+                                                    std::tuple{16384, 8192, 16, 1}})
+    EXPECT_EQ(FramesInFlight(width, height, jobs), frames) << width << "x" << height << ", " << jobs << " jobs";
+  // Whatever the size and the jobs, the pictures in flight stay within the
+  // same bytes, unless a single one is larger.
+  constexpr std::size_t kBudget = std::size_t{288} << 20;
+  for (int side = 1; side <= 16384; side += 97)
+    for (const int jobs : {1, 15, 1024}) {
+      const std::size_t frameBytes = std::size_t{4} * static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+      const int frames = FramesInFlight(side, side, jobs);
+      EXPECT_GE(frames, 1);
+      EXPECT_LE(frames, 2 * jobs);
+      if (frames > 1) EXPECT_LE(frames * frameBytes, kBudget) << side << " square, " << jobs << " jobs";
+    }
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(VideoChoices, OneQualityScaleMapsToEachCodecsOwn) {
     int at0, at70, at100, at85;
   };
   for (const Case& c : {Case{VideoCodec::kH264, 51, 18, 0, 9}, Case{VideoCodec::kHevc, 51, 22, 0, 11},
-                        Case{VideoCodec::kVp9, 63, 32, 0, 16}, Case{VideoCodec::kAv1, 63, 30, 0, 15},
+                        Case{VideoCodec::kVp9, 63, 24, 0, 12}, Case{VideoCodec::kAv1, 63, 30, 0, 15},
                         Case{VideoCodec::kProres, 32, 9, 1, 5}}) {
     EXPECT_EQ(CodecQuality(c.codec, 0), c.at0) << CodecName(c.codec);
     EXPECT_EQ(CodecQuality(c.codec, 70), c.at70) << CodecName(c.codec);

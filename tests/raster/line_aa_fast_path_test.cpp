@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -59,13 +60,13 @@ struct Line {
 };
 
 // A line of one of the kinds the walk treats apart: anywhere (often clipped),
-// upright on a whole or a fractional column, level, a point, or a column of
-// the frequency display.
+// upright on a whole or a fractional column, level, a point, a column of
+// the frequency display, or upright or level with ends on whole pixels.
 Line RandomLine(Random& r, const Shape& shape) {
   const double w = shape.width, h = shape.height;
   const auto x = [&] { return r.Uniform(-0.3 * w - 2, 1.3 * w + 2); };
   const auto y = [&] { return r.Uniform(-0.3 * h - 2, 1.3 * h + 2); };
-  switch (r.Below(6)) {
+  switch (r.Below(8)) {
     case 0: {
       const double column = r.Below(shape.width + 3) - 1;
       return {column, y(), column, y()};
@@ -86,6 +87,14 @@ Line RandomLine(Random& r, const Shape& shape) {
       const double column = r.Below(shape.width + 1);
       return {column, r.Uniform(1.0, h / 2 + 1), column, r.Uniform(h / 2, h - 1)};
     }
+    case 5: {  // upright on whole rows, the ends often off the surface
+      const double column = r.Below(2) ? r.Below(shape.width + 3) - 1 : x();
+      return {column, std::floor(y()), column, std::floor(y())};
+    }
+    case 6: {  // level between whole columns, on a whole or a fractional row
+      const double row = r.Below(2) ? r.Below(shape.height + 2) : y();
+      return {std::floor(x()), row, std::floor(x()), row};
+    }
     default: return {x(), y(), x(), y()};
   }
 }
@@ -105,7 +114,7 @@ std::string FirstDifference(const GuardedSurface& fast, const GuardedSurface& pl
 constexpr std::int32_t kModes[] = {0, 1, 5, 10, 3};
 
 std::int32_t RandomWeight(Random& r) {
-  switch (r.Below(6)) {
+  switch (r.Below(8)) {
     case 0: return 0;
     case 1: return 300;  // beyond the scale: the mix takes its other path
     case 2: return -20 - r.Below(100);
@@ -135,6 +144,32 @@ TEST(LineAAFastPath, DrawsWhatThePlainWalkDraws) {
                                 << " line " << i << " (" << l.x0 << ", " << l.y0 << ") to ("
                                 << l.x1 << ", " << l.y1 << ") mode " << mode << " weight "
                                 << weight;
+    }
+  }
+}
+
+// Long upright lines: a step's weights differ from the next one's only where
+// the rounding of its position tips a truncation, as it does about starts a
+// half or a quarter past a row (weight 256 then lands on whole products), so
+// such lines show a blend that takes another step's weights.
+TEST(LineAAFastPath, LongUprightLinesDrawWhatThePlainWalkDraws) {
+  Random r(0xC011);
+  for (const int pitch : {24, -29}) {
+    GuardedSurface fast(24, 1100, 0, pitch), plain(24, 1100, 0, pitch);
+    for (int i = 0; i < 40; ++i) {
+      // A fresh surface for each line: lines over lines mix a difference away.
+      for (int y = 0; y < 1100; ++y)
+        for (int x = 0; x < 24; ++x) fast.at(x, y) = plain.at(x, y) = static_cast<std::uint32_t>(r.Next());
+      const double column = r.Below(2) ? r.Below(26) - 1 : r.Uniform(-1, 25);
+      double y0 = r.Uniform(-5, 1105);
+      const double y1 = r.Uniform(-5, 1105);
+      if (r.Below(2)) y0 = std::floor(y0) + 0.25 * (1 + r.Below(3));
+      const std::int32_t weight = r.Below(3) ? 256 : r.Below(257);
+      const Colour colour = static_cast<Colour>(r.Next());
+      DrawLineAA(column, y0, column, y1, 5, colour, colour, weight, fast.get());
+      testing::ReferenceLineAA(column, y0, column, y1, 5, colour, colour, weight, plain.get());
+      ASSERT_EQ(FirstDifference(fast, plain), "")
+          << "pitch " << pitch << " line " << i << " (" << column << ", " << y0 << ") to (" << column << ", " << y1 << ")";
     }
   }
 }

@@ -226,14 +226,17 @@ inline std::int64_t ColumnNearest(double hz, int width) {
   return best;
 }
 
-// The column whose bar reaches furthest up (or down) in the picture.
-inline std::int64_t TallestColumn(const Picture& picture, bool up) {
+// The column whose bar reaches furthest up (or down) in the picture, where
+// a pixel counts when one of its channels is at least `lit`: above the faint
+// haze that a lossy codec leaves around lines.
+inline std::int64_t TallestColumn(const Picture& picture, bool up, int lit = 1) {
   std::int64_t best = -1;
   int bestReach = -1;
   for (std::int64_t x = FirstColumn(picture.width); x < picture.width; x = NextColumn(x, picture.width)) {
     int reach = 0;
     for (int y = 0; y < picture.height; ++y) {
-      if (picture.at(static_cast<int>(x), y) == 0) continue;
+      const std::uint32_t pixel = picture.at(static_cast<int>(x), y);
+      if (std::max({pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF}) < static_cast<std::uint32_t>(lit)) continue;
       const int fromCentre = up ? picture.height / 2 - y : y - picture.height / 2;
       reach = std::max(reach, fromCentre);
     }

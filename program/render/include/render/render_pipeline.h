@@ -22,8 +22,9 @@ class FrameSink {
   virtual void InOrder(std::int64_t /*n*/, const std::uint32_t* /*pixels*/) {}
 };
 
-// Frames in flight at once: two per worker, within a memory budget, and at
-// least one.
+// Frames in flight at once: two per worker, as many as fit in a fixed number
+// of bytes, and at least one. There are never more workers than frames in
+// flight, so the bytes bound the memory whatever the number of jobs.
 int FramesInFlight(int width, int height, int jobs);
 
 // Draws the frames of the settings' stretch (FramesOf, at ClockOf) into
