@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "common/diagnostics.h"
 #include "common/error.h"
+#include "common/fault_guard.h"
 #include "common/interrupt.h"
 
 namespace {
@@ -42,6 +43,7 @@ int Run(const Request& request) {
 int main(int argc, char** argv) {
   InstallInterruptHandlers();
   QuietLibraries();
+  InstallFaultHandlers(fileno(UserMessages()));
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   try {

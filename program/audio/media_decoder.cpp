@@ -20,6 +20,7 @@ extern "C" {
 #include <mutex>
 
 #include "common/error.h"
+#include "common/fault_guard.h"
 #include "common/interrupt.h"
 
 namespace kelvane::program {
@@ -167,6 +168,8 @@ std::string SourceName(const std::string& path) { return path == "-" ? "standard
 
 MediaDecoder::MediaDecoder(const std::string& path, std::int64_t knownSamples, bool knownExact, Length length)
     : path_(path), name_(SourceName(path)) {
+  SetDecodingInput(name_);
+  const DecodingScope decoding;
   InstallLogOnce();
   Open();
   if (!regular_) return;
@@ -212,7 +215,10 @@ MediaDecoder::MediaDecoder(const std::string& path, std::int64_t knownSamples, b
   if (samples_ <= 0) throw Error(name_ + " holds no audio");
 }
 
-MediaDecoder::~MediaDecoder() = default;
+MediaDecoder::~MediaDecoder() {
+  const DecodingScope decoding;
+  parts_.reset();
+}
 
 void MediaDecoder::Open() {
   parts_ = std::make_unique<Parts>();
@@ -446,6 +452,7 @@ bool MediaDecoder::DecodeNext() {
 }
 
 std::size_t MediaDecoder::Read(float* stereo, std::size_t count) {
+  const DecodingScope decoding;
   std::size_t done = 0;
   while (done < count && (samples_ < 0 || position_ < samples_)) {
     if (2 * pendingAt_ == pending_.size() && !DecodeNext()) {
@@ -507,6 +514,7 @@ void MediaDecoder::SeekByTime(std::int64_t target) {
 }
 
 void MediaDecoder::Seek(std::int64_t sample) {
+  const DecodingScope decoding;
   if (samples_ >= 0) sample = std::clamp<std::int64_t>(sample, 0, samples_);
   if (sample == position_) return;
   if (sample < position_ || sample - position_ > 2 * static_cast<std::int64_t>(rate_)) SeekByTime(sample);

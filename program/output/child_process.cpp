@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "common/error.h"
+#include "common/fault_guard.h"
 #include "common/interrupt.h"
 
 extern char** environ;
@@ -80,6 +81,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     pid_ = -1;
     throw Error("cannot start " + program + ": " + std::strerror(error));
   }
+  cleanup_ = std::make_unique<FaultCleanup>(pid_);
 }
 
 ChildProcess::~ChildProcess() {
@@ -104,6 +106,7 @@ int ChildProcess::Wait() {
       terminated = true;
     }
   }
+  cleanup_.reset();  // reaped: its pid may soon be another's
   status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   return status_;
 }

@@ -1,5 +1,6 @@
 #include "output/output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/fault_guard.h"
+#include "output/temporary_name.h"
 
 namespace kelvane::program {
 namespace {
@@ -45,6 +48,23 @@ std::string WhyNoNewFile(int error, const std::string& folder) {
   return std::strerror(error);
 }
 
+// Moves from onto to unless to already names something; errno on failure.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a hard link refuses a taken name too.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+std::string WhyNotPlaced(int error, const std::string& target) {
+  struct stat status{};
+  if (error == EEXIST && stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return "it is a folder";
+  if (error == EEXIST) return "a file of that name appeared while rendering";
+  return std::strerror(error);
+}
+
 }  // namespace
 
 void CheckOutputPath(const std::string& target) {
@@ -57,7 +77,8 @@ void CheckOutputPath(const std::string& target) {
 
 OutputFile::OutputFile(const std::string& target) : target_(target) {
   CheckOutputPath(target);
-  std::string name = (fs::path(FolderOf(target)) / ".kelvane-XXXXXX.part").string();
+  RemoveStaleTemporaries(FolderOf(target));
+  std::string name = (fs::path(FolderOf(target)) / (TemporaryPrefix() + "XXXXXX.part")).string();
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   const int fd = mkstemps(buffer.data(), 5);
@@ -65,6 +86,7 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
   GiveUsualMode(fd);
   ::close(fd);
   temporary_ = buffer.data();
+  cleanup_ = std::make_unique<FaultCleanup>(temporary_, false);
 }
 
 OutputFile::~OutputFile() {
@@ -79,12 +101,14 @@ void OutputFile::Commit() {
 
 OutputFolder::OutputFolder(const std::string& folder, const std::string& shown) {
   CheckFolder(folder, shown);
-  std::string name = (fs::path(folder) / ".kelvane-XXXXXX").string();
+  RemoveStaleTemporaries(folder);
+  std::string name = (fs::path(folder) / (TemporaryPrefix() + "XXXXXX")).string();
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr)
     throw Error("cannot write " + shown + ": " + WhyNoNewFile(errno, folder));
   path_ = buffer.data();
+  cleanup_ = std::make_unique<FaultCleanup>(path_, true);
 }
 
 OutputFolder::~OutputFolder() {
@@ -92,10 +116,34 @@ OutputFolder::~OutputFolder() {
   fs::remove_all(path_, ignored);
 }
 
-void OutputFolder::Move(const std::string& name, const std::string& target) const {
-  const std::string from = (fs::path(path_) / name).string();
-  if (std::rename(from.c_str(), target.c_str()) != 0)
-    throw Error("cannot write " + target + ": " + std::strerror(errno));
+void OutputFolder::PlaceAll(const std::vector<Placing>& placings, const std::vector<std::string>& earlier) const {
+  const fs::path aside = fs::path(path_) / "earlier";
+  std::size_t setAside = 0, placed = 0;
+  const auto restoreEarlier = [&] {
+    for (std::size_t i = 0; i < setAside; ++i)
+      std::rename((aside / std::to_string(i)).c_str(), earlier[i].c_str());
+  };
+  if (!earlier.empty() && ::mkdir(aside.c_str(), 0700) != 0)
+    throw Error("cannot set the earlier frames aside in " + path_ + ": " + std::strerror(errno));
+  for (; setAside < earlier.size(); ++setAside) {
+    if (std::rename(earlier[setAside].c_str(), (aside / std::to_string(setAside)).c_str()) != 0) {
+      const int error = errno;
+      restoreEarlier();
+      throw Error("cannot replace the earlier frame " + earlier[setAside] + ": " + std::strerror(error));
+    }
+  }
+  for (; placed < placings.size(); ++placed) {
+    const Placing& placing = placings[placed];
+    if (MoveWithoutReplacing((fs::path(path_) / placing.name).string(), placing.target)) continue;
+    const int error = errno;
+    // Undone in full: a frame that cannot come back here is removed.
+    for (std::size_t i = 0; i < placed; ++i)
+      if (!MoveWithoutReplacing(placings[i].target, (fs::path(path_) / placings[i].name).string()))
+        ::unlink(placings[i].target.c_str());
+    restoreEarlier();
+    throw Error("cannot write " + placing.target + ": " + WhyNotPlaced(error, placing.target) +
+                (earlier.empty() ? "; no frame was kept" : "; the earlier frames are kept"));
+  }
 }
 
 }  // namespace kelvane::program

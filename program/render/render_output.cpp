@@ -11,6 +11,7 @@
 
 #include "common/diagnostics.h"
 #include "common/error.h"
+#include "common/interrupt.h"
 #include "frames/frame_feeder.h"
 #include "image/png_writer.h"
 #include "output/frame_pattern.h"
@@ -101,15 +102,12 @@ std::int64_t RenderSequence(const ModuleInfo& module, const SampleSource& audio,
   }
   if (frames == 0) throw AudioEndsBefore();
   // Old and new frames are never left mixed: with --overwrite every old frame
-  // of the pattern goes first (its presence was refused before otherwise).
-  if (settings.overwrite) {
-    for (const std::string& old : FramesOfPattern(pattern)) {
-      std::error_code error;
-      std::filesystem::remove(old, error);
-      if (error) throw Error("cannot remove the earlier frame " + old + ": " + error.message());
-    }
-  }
-  for (std::int64_t n = 0; n < frames; ++n) folder.Move(pattern.Name(n), pattern.Path(n));
+  // of the pattern goes (its presence was refused before otherwise), and
+  // comes back if the new ones cannot all take its place.
+  std::vector<OutputFolder::Placing> placings;
+  placings.reserve(static_cast<std::size_t>(frames));
+  for (std::int64_t n = 0; n < frames; ++n) placings.push_back({pattern.Name(n), pattern.Path(n)});
+  folder.PlaceAll(placings, settings.overwrite ? FramesOfPattern(pattern) : std::vector<std::string>{});
   return frames;
 }
 
@@ -139,7 +137,7 @@ std::int64_t RenderToOutput(const ModuleInfo& module, const SampleSource& audio,
 
 void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::int64_t end, int width,
                     int height, const std::string& output, bool transparent, float gain) {
-  OutputFile file(output);
+  CheckOutputPath(output);
   const bool open = audio.length() == kUnknownLength;
   FrameFeeder feeder(audio, end);
   feeder.SetGain(gain);
@@ -148,7 +146,12 @@ void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::in
   if (open && end > 0 && !feeder.Reaches(end - 1)) throw AudioEndsBefore();
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
   module.render(pixels.data(), width, height, width, hostFrame.get());
+  // The temporary file exists only while the finished picture is written,
+  // so a fault or a signal while decoding leaves nothing beside the output.
+  ThrowIfInterrupted();
+  OutputFile file(output);
   WritePicture(file.temporary(), output, pixels.data(), width, height, transparent);
+  ThrowIfInterrupted();
   file.Commit();
 }
 

@@ -423,6 +423,59 @@ TEST(Render, ASequenceReplacesAnEarlierOneWholeOrNotAtAll) {
   EXPECT_NE(Kelvane({"render", "--help"}).out.find("-y, --overwrite"), std::string::npos);
 }
 
+// A frame whose name is taken by a folder fails the render at the last
+// step, moving the frames into place: nothing new is left, and with -y the
+// earlier frames stay as they were.
+TEST(Render, AFrameNameTakenByAFolderLeavesTheEarlierStateWhole) {
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, kWav, 44100, 2, 1.0, Music());
+  const std::string pattern = folder / "frames/f%03d.png";
+  fs::create_directory(folder / "frames");
+  const auto contents = [&] {
+    std::vector<std::string> entries;
+    for (const std::string& name : ScratchFolder::EntriesOf(folder / "frames"))
+      entries.push_back(fs::is_directory(folder / ("frames/" + name)) ? name + "/"
+                                                                       : name + "=" + ReadFile(folder / ("frames/" + name)));
+    return entries;
+  };
+  fs::create_directory(folder / "frames/f003.png");
+  const RunResult blocked = Kelvane({"render", input, "-o", pattern, "--size", "32x18", "--fps", "5", "-q"});
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_EQ(blocked.err, "kelvane: cannot write " + folder / "frames/f003.png" + ": it is a folder; no frame was kept\n");
+  EXPECT_EQ(contents(), std::vector<std::string>{"f003.png/"});
+
+  fs::remove(folder / "frames/f003.png");
+  ASSERT_EQ(Kelvane({"render", input, "-o", pattern, "--size", "32x18", "--fps", "2", "-q"}).status, 0);
+  fs::create_directory(folder / "frames/f004.png");
+  const std::vector<std::string> earlier = contents();
+  ASSERT_EQ(earlier.size(), 3u);
+  const RunResult kept = Kelvane({"render", input, "-o", pattern, "--size", "32x18", "--fps", "5", "-q", "-y"});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.err, "kelvane: cannot write " + folder / "frames/f004.png" + ": it is a folder; the earlier frames are kept\n");
+  EXPECT_EQ(contents(), earlier);
+}
+
+// What a crashed or killed run left beside an output (its temporary file or
+// frame folder, named with its pid) goes with the next run there; another
+// run's, still going, and anything not ours stays.
+TEST(Snapshot, ALaterRunRemovesStaleTemporaryFilesOfOursOnly) {
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, kWav, 44100, 2, 1.0, Music());
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child), living = std::to_string(getpid());
+  for (const std::string& name : {".kelvane-" + dead + "-a1b2c3.part", ".kelvane-" + living + "-a1b2c3.part",
+                                  std::string(".kelvane-notes.part")})
+    WriteText(folder / name, "");
+  fs::create_directory(folder / (".kelvane-" + dead + "-Zz09Yy"));
+  WriteText(folder / (".kelvane-" + dead + "-Zz09Yy/00000.png"), "");
+  const RunResult run = Kelvane({"snapshot", input, "--at", "0.5", "-o", folder / "still.png", "--size", "16x9"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{".kelvane-" + living + "-a1b2c3.part", ".kelvane-notes.part",
+                                                        "audio.wav", "still.png"}));
+}
+
 // Runs kelvane through `sh -c` with `setup` first: a file-size limit, a file
 // system of its own.
 RunResult KelvaneAfter(const std::string& setup, const std::vector<std::string>& arguments,

@@ -2,10 +2,16 @@
 #include "output/output_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "common/error.h"
 #include "output/output_target.h"
+#include "output/temporary_name.h"
 #include "support/program_test_support.h"
 
 namespace kelvane::program {
@@ -64,16 +70,120 @@ TEST(OutputFile, RefusesPlacesItCannotWrite) {
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"plain", "taken.mp4"}));
 }
 
-TEST(OutputFolder, HoldsFilesUntilMovedAndRemovesWhatIsLeft) {
-  ScratchFolder folder;
-  {
-    const OutputFolder held(folder.path().string(), folder / "%d.png");
-    testing::WriteText((std::filesystem::path(held.path()) / "0.png").string(), "zero");
-    testing::WriteText((std::filesystem::path(held.path()) / "1.png").string(), "one");
-    held.Move("0.png", folder / "frame0.png");
+// Frames take their places all together or not at all: a name taken by a
+// folder, or by a file that appeared meanwhile, undoes every move and brings
+// the earlier frames back as they were.
+TEST(OutputFolder, PlacesAllItsFilesOrLeavesTheEarlierStateWhole) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // "name=contents", or "name/" for a folder
+    std::vector<std::string> earlier;
+    const char* fails;  // what the error says, or nullptr
+    std::vector<std::string> after;
+  };
+  const std::vector<std::string> fresh{"0.png", "1.png", "2.png"};
+  for (const Case& c : {
+           Case{"into an empty folder", {}, {}, nullptr, {"0.png=new0", "1.png=new1", "2.png=new2"}},
+           Case{"over earlier frames", {"0.png=old0", "5.png=old5", "notes=mine"}, {"0.png", "5.png"}, nullptr,
+                {"0.png=new0", "1.png=new1", "2.png=new2", "notes=mine"}},
+           Case{"the last name is a folder", {"2.png/"}, {}, "2.png: it is a folder; no frame was kept", {"2.png/"}},
+           Case{"a folder in the way of earlier frames", {"0.png=old0", "1.png/", "5.png=old5"}, {"0.png", "5.png"},
+                "1.png: it is a folder; the earlier frames are kept", {"0.png=old0", "1.png/", "5.png=old5"}},
+           Case{"a file not among the earlier ones", {"1.png=someone's"}, {}, "1.png: a file of that name appeared",
+                {"1.png=someone's"}},
+       }) {
+    ScratchFolder folder;
+    for (const std::string& entry : c.before) {
+      const auto equals = entry.find('=');
+      if (equals == std::string::npos) std::filesystem::create_directory(folder / entry);
+      else testing::WriteText(folder / entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    std::string error;
+    {
+      const OutputFolder held(folder.path().string(), folder / "%d.png");
+      std::vector<OutputFolder::Placing> placings;
+      for (std::size_t n = 0; n < fresh.size(); ++n) {
+        testing::WriteText((std::filesystem::path(held.path()) / fresh[n]).string(), "new" + std::to_string(n));
+        placings.push_back({fresh[n], folder / fresh[n]});
+      }
+      std::vector<std::string> earlier;
+      for (const std::string& name : c.earlier) earlier.push_back(folder / name);
+      try {
+        held.PlaceAll(placings, earlier);
+      } catch (const Error& failure) {
+        error = failure.what();
+      }
+    }
+    if (c.fails == nullptr) EXPECT_EQ(error, "") << c.name;
+    else EXPECT_NE(error.find(c.fails), std::string::npos) << c.name << ": " << error;
+    std::vector<std::string> after;
+    for (const std::string& name : folder.Entries())
+      after.push_back(std::filesystem::is_directory(folder / name) ? name + "/"
+                                                                    : name + "=" + testing::ReadFile(folder / name));
+    EXPECT_EQ(after, c.after) << c.name;
   }
-  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"frame0.png"});
-  EXPECT_EQ(testing::ReadFile(folder / "frame0.png"), "zero");
+}
+
+TEST(TemporaryName, NamesOurOwnFilesAndFoldersWithTheirRun) {
+  long pid = 0;
+  ASSERT_TRUE(IsTemporaryName(TemporaryPrefix() + "a1B2c3.part", &pid));
+  EXPECT_EQ(pid, static_cast<long>(getpid()));
+  ASSERT_TRUE(IsTemporaryName(".kelvane-17-zzzzzz", &pid));
+  EXPECT_EQ(pid, 17);
+  for (const char* other : {".kelvane-a1B2c3.part", ".kelvane-17-abc.part", ".kelvane-17-abcdef.mp4",
+                            ".kelvane-17-abcdefg", ".kelvane-0-abcdef", ".kelvane--1-abcdef", ".kelvane-17abcdef",
+                            ".kelvane-99999999999-abcdef", "kelvane-17-abcdef", ".kelvane-17-abc-ef.part", ""})
+    EXPECT_FALSE(IsTemporaryName(other, &pid)) << other;
+}
+
+// A pid that is surely gone: a child that has ended and been waited for.
+long DeadPid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// A run killed mid-write leaves its temporary file; the next run in that
+// folder removes it and every other stale one of ours, and nothing else.
+TEST(TemporaryName, ALaterRunRemovesWhatDeadRunsOfOursLeft) {
+  ScratchFolder folder;
+  const std::string target = folder / "out.png";
+  const pid_t child = fork();
+  if (child == 0) {
+    OutputFile file(target);
+    testing::WriteText(file.temporary(), "half a picture");
+    raise(SIGKILL);  // no destructor runs, as in a crash
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::vector<std::string> leftover = folder.Entries();
+  ASSERT_EQ(leftover.size(), 1u);
+  long pid = 0;
+  ASSERT_TRUE(IsTemporaryName(leftover[0], &pid));
+  EXPECT_EQ(pid, child);
+
+  const std::string dead = std::to_string(DeadPid());
+  const std::string living = std::to_string(getppid());
+  std::filesystem::create_directory(folder / (".kelvane-" + dead + "-Qx3zT9"));
+  testing::WriteText(folder / (".kelvane-" + dead + "-Qx3zT9/00001.png"), "");
+  const std::vector<std::string> kept{".kelvane-" + dead + "-abc.part", ".kelvane-" + dead + "-notes",
+                                      ".kelvane-" + living + "-abcdef.part", TemporaryPrefix() + "abcdef.part",
+                                      ".kelvane-abcdef.part", "notes.txt"};
+  for (const std::string& name : kept) testing::WriteText(folder / name, "not stale or not ours");
+  std::vector<std::string> expected = kept;
+  expected.push_back("out.png");
+  std::sort(expected.begin(), expected.end());
+  {
+    OutputFile file(target);
+    file.Commit();
+  }
+  EXPECT_EQ(folder.Entries(), expected);
+  // A sequence's folder cleans up the same way.
+  testing::WriteText(folder / (".kelvane-" + dead + "-r2D2c3.part"), "");
+  { const OutputFolder held(folder.path().string(), folder / "%d.png"); }
+  EXPECT_EQ(folder.Entries(), expected);
 }
 
 TEST(OutputTarget, AVideoIsNamedByItsExtension) {

@@ -4,11 +4,14 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace kelvane::program {
+
+class FaultCleanup;
 
 // The executable called `name` in a folder of PATH, or "" if there is none.
 std::string FindOnPath(const std::string& name);
@@ -29,10 +32,12 @@ class ChildProcess {
   // ended it. Ctrl-C while waiting ends the child too.
   int Wait();
   void Terminate();
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
   int status_ = -1;
+  std::unique_ptr<FaultCleanup> cleanup_;  // a fault of ours ends the child too
 };
 
 }  // namespace kelvane::program

@@ -1,11 +1,17 @@
 // Nothing partial is ever left at an output path: work is written under a
 // temporary name beside it, moved into place when complete, and removed if
-// it fails or is interrupted.
+// it fails or is interrupted. The temporary names are the program's own
+// (output/temporary_name.h); making one first removes the stale ones that
+// runs which crashed or were killed left in that folder.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace kelvane::program {
+
+class FaultCleanup;
 
 // Throws Error unless a file can be made at target: its folder exists and
 // can be written, and target is not itself a folder.
@@ -26,6 +32,7 @@ class OutputFile {
  private:
   std::string target_, temporary_;
   bool committed_ = false;
+  std::unique_ptr<FaultCleanup> cleanup_;
 };
 
 // A hidden folder beside a set of output files (the frames of a sequence),
@@ -40,11 +47,19 @@ class OutputFolder {
   OutputFolder& operator=(const OutputFolder&) = delete;
 
   const std::string& path() const { return path_; }
-  // Moves the file `name` from this folder to target; throws Error.
-  void Move(const std::string& name, const std::string& target) const;
+  struct Placing {
+    std::string name, target;
+  };
+  // Moves each file `name` of this folder to its target, all or none: the
+  // files of `earlier` (those to be replaced, and any others to go) are set
+  // aside in this folder first. If any move fails, what was moved comes back
+  // here (or is removed) and `earlier` returns to its place, then Error is
+  // thrown. No target is taken from anything but `earlier`.
+  void PlaceAll(const std::vector<Placing>& placings, const std::vector<std::string>& earlier) const;
 
  private:
   std::string path_;
+  std::unique_ptr<FaultCleanup> cleanup_;
 };
 
 }  // namespace kelvane::program
