@@ -19,12 +19,6 @@ namespace {
 
 const std::string kKelvane = KELVANE_PROGRAM;
 
-std::string Tool(const std::string& name) {
-  for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-    if (fs::exists(std::string(folder) + name)) return std::string(folder) + name;
-  return name;
-}
-
 void Music(double t, float* left, float* right) {
   *left = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 330 * t * (1 + t)));
   *right = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * 1500 * t));

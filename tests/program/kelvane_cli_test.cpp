@@ -20,12 +20,6 @@ namespace {
 
 const std::string kKelvane = KELVANE_PROGRAM;
 
-std::string Tool(const std::string& name) {
-  for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-    if (fs::exists(std::string(folder) + name)) return std::string(folder) + name;
-  return name;
-}
-
 RunResult Kelvane(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
   return Run(kKelvane, arguments, environment);
 }

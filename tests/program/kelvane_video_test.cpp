@@ -16,12 +16,6 @@ namespace {
 const std::string kKelvane = KELVANE_PROGRAM;
 constexpr int kWidth = 160, kHeight = 90;
 
-std::string Tool(const std::string& name) {
-  for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-    if (fs::exists(std::string(folder) + name)) return std::string(folder) + name;
-  return name;
-}
-
 // ffprobe's fields of the first video stream: codec_name, profile, pix_fmt,
 // nb_read_frames, time_base, and its tags as TAG:name.
 std::map<std::string, std::string> VideoStream(const std::string& path) {

@@ -22,12 +22,6 @@ namespace {
 
 const std::string kKelvane = KELVANE_PROGRAM;
 
-std::string Tool(const std::string& name) {
-  for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-    if (fs::exists(std::string(folder) + name)) return std::string(folder) + name;
-  return name;
-}
-
 // Two tones that sweep and a little noise, so that both outlines and the
 // bars between them cover much of every frame.
 void Music(double t, float* left, float* right) {

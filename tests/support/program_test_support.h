@@ -123,6 +123,14 @@ inline void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// A program the tests run (ffmpeg, ffprobe, ...) by its full path where it
+// is installed, so that PATH set for a test cannot change which one runs.
+inline std::string Tool(const std::string& name) {
+  for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+    if (fs::exists(std::string(folder) + name)) return std::string(folder) + name;
+  return name;
+}
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
