@@ -55,13 +55,17 @@ soak_summary() {
       if ($2 > maxr) maxr=$2; if ($4 > maxt) maxt=$4; if ($5 > maxf) maxf=$5; if ($6 > maxc) maxc=$6 }
     END {
       if (n == 0) { print "no samples"; exit 1 }
-      m = int((n + 1) / 2)
+      # "start" is the first sample 20 s in, once the program has set up;
+      # the very first is shown apart as "launch".
+      for (s = 1; s < n && t[s] < 20; s++) ;
+      m = int((s + n) / 2)
+      printf "launch (%d s): RSS %d kB, threads %d, fds %d, children %d\n", t[1], r[1], th[1], f[1], c[1]
       printf "%-10s %10s %10s %10s %10s\n", "", "start", "middle", "end", "max"
-      printf "%-10s %10s %10s %10s %10s\n", "seconds", t[1], t[m], t[n], t[n]
-      printf "%-10s %10d %10d %10d %10d\n", "RSS kB", r[1], r[m], r[n], maxr
-      printf "%-10s %10d %10d %10d %10d\n", "threads", th[1], th[m], th[n], maxt
-      printf "%-10s %10d %10d %10d %10d\n", "fds", f[1], f[m], f[n], maxf
-      printf "%-10s %10d %10d %10d %10d\n", "children", c[1], c[m], c[n], maxc
+      printf "%-10s %10s %10s %10s %10s\n", "seconds", t[s], t[m], t[n], t[n]
+      printf "%-10s %10d %10d %10d %10d\n", "RSS kB", r[s], r[m], r[n], maxr
+      printf "%-10s %10d %10d %10d %10d\n", "threads", th[s], th[m], th[n], maxt
+      printf "%-10s %10d %10d %10d %10d\n", "fds", f[s], f[m], f[n], maxf
+      printf "%-10s %10d %10d %10d %10d\n", "children", c[s], c[m], c[n], maxc
       printf "samples %d, peak RSS (VmHWM) at the last sample %d kB\n", n, h[n]
     }' "$1"
 }
