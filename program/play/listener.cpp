@@ -58,8 +58,8 @@ std::vector<std::string> CaptureDeviceNames() {
 // names it: "Monitor of " and the output's name.
 std::string DefaultMonitor() {
   char* name = nullptr;
-  SDL_AudioSpec spec{};
-  if (SDL_GetDefaultAudioInfo(&name, &spec, 0) != 0 || name == nullptr) return "";
+  SDL_AudioSpec format{};
+  if (SDL_GetDefaultAudioInfo(&name, &format, 0) != 0 || name == nullptr) return "";
   std::string monitor = std::string("Monitor of ") + name;
   SDL_free(name);
   return monitor;
