@@ -556,9 +556,10 @@ int InterruptOnceStarted(const std::vector<std::string>& arguments, const Scratc
   posix_spawn_file_actions_destroy(&actions);
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   bool started = false;
-  while (!started && std::chrono::steady_clock::now() < giveUp) {
+  while (std::chrono::steady_clock::now() < giveUp) {
     for (const std::string& name : folder.Entries()) started = started || name.rfind(".kelvane-", 0) == 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(started ? 300 : 20));
+    if (started) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   kill(pid, signal);
   int raw = 0;
