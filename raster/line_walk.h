@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "narrow_paths.h"
 #include "point_splat.h"
 #include "raster/raster.h"
 
@@ -288,14 +289,6 @@ inline void FillGradientSteps(double s0, int count, double length, Block* b) {
   FillGradient(s0, count, length, b);
 }
 
-// Whether this processor has the lanes of the Wide fills.
-inline bool WideLanes() {
-#if KELVANE_LINE_WALK_AVX2
-  return HasWideLanes();
-#else
-  return false;
-#endif
-}
 
 inline bool RowAccepted(std::int32_t iy, std::int64_t lastRow) { return iy >= 1 && iy <= lastRow; }
 inline bool ColumnAccepted(std::int32_t ix, std::int64_t lastColumn) {
