@@ -19,6 +19,9 @@ using bench::Line;
 
 // Xiaolin Wu's line in its textbook form: one step per pixel of the major
 // axis, two pixels blended by their coverage; pixels off the surface skipped.
+// Count: return the pixels touched (counted outside the timed loop, as for
+// DrawLineAA, so that neither side times its own bookkeeping).
+template <bool Count>
 std::int64_t WuLine(double x0, double y0, double x1, double y1, Colour colour, const Surface* s) {
   std::int64_t touched = 0;
   const bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
@@ -36,7 +39,7 @@ std::int64_t WuLine(double x0, double y0, double x1, double y1, Colour colour, c
     if (x < 0 || y < 0 || x >= s->width || y >= s->height) return;
     std::uint32_t* p = PixelAddress(s, x, y);
     *p = MixColours(colour, *p, static_cast<std::int32_t>(coverage * 256.0));
-    ++touched;
+    if constexpr (Count) ++touched;
   };
   const int first = static_cast<int>(std::floor(x0 + 0.5)), last = static_cast<int>(std::floor(x1 + 0.5));
   double y = y0 + gradient * (first - x0);
@@ -85,12 +88,12 @@ void BM_WuLine(benchmark::State& state) {
   const auto lines = bench::LineSet(state.range(0) != 0);
   std::vector<std::uint32_t> pixels(bench::kWidth * bench::kHeight);
   const Surface surface{pixels.data(), bench::kWidth, bench::kHeight, bench::kWidth};
-  std::int64_t touched = 0;
   for (auto _ : state) {
-    touched = 0;
-    for (const Line& l : lines) touched += WuLine(l.x0, l.y0, l.x1, l.y1, l.c0, &surface);
+    for (const Line& l : lines) WuLine<false>(l.x0, l.y0, l.x1, l.y1, l.c0, &surface);
     benchmark::DoNotOptimize(pixels.data());
   }
+  std::int64_t touched = 0;
+  for (const Line& l : lines) touched += WuLine<true>(l.x0, l.y0, l.x1, l.y1, l.c0, &surface);
   SetPixelCounters(state, touched, lines.size());
 }
 BENCHMARK(BM_WuLine)->ArgName("inside")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

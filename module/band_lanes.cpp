@@ -1,5 +1,6 @@
 #include "band_lanes.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "module/module.h"
@@ -141,9 +142,18 @@ void Avx2Lanes(const LaneSamples& samples, const double* k, int count, LaneState
   if (band < count) Sse2Group<1>(samples, k + band, out->p + 2 * band, out->v + 2 * band);
 }
 
-bool HasAvx2() {
+bool ProcessorHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
+}
+#endif
+
+std::atomic<bool> narrowForced{false};
+
+#if KELVANE_LANES_AVX2
+bool HasAvx2() {
+  static const bool processorHasIt = ProcessorHasAvx2();
+  return processorHasIt && !narrowForced.load(std::memory_order_relaxed);
 }
 #endif
 
@@ -165,6 +175,8 @@ void Finish(const LaneStates& states, const double* k, const double* weight, int
 }
 
 }  // namespace
+
+void ForceNarrowPaths(bool narrow) { narrowForced.store(narrow, std::memory_order_relaxed); }
 
 void PrepareLaneSamples(const HostFrame* frame, LaneSamples* samples) {
   bool silent = true;

@@ -35,4 +35,9 @@ void ResonatorLevelsOfBands(const LaneSamples& samples, const double* k, const d
 bool ResonatorLevelsOfBandsWith(int lanes, const LaneSamples& samples, const double* k,
                                 const double* weight, int count, double* first, double* second);
 
+// From the next call on, until switched back: true answers "no AVX2" to the
+// run-time check, so that ResonatorLevelsOfBands takes the lanes processors
+// without AVX2 take; false lets it ask the processor again.
+void ForceNarrowPaths(bool narrow);
+
 }  // namespace kelvane

@@ -233,16 +233,17 @@ void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour col
         UprightWalk<Mode, InScale, Wide, false>(y0, dy, length, ix, column, colour0, weight, surface);
     }
   } else {
+    const bool alongRows = std::fabs(dx) > std::fabs(dy);
     Block block;
     for (double s0 = 0.0; s0 <= length; s0 += kBlock) {
       const int count = BlockSteps(s0, length);
       FillSteps<Wide>(s0, count, x0, y0, dx, dy, length, weight, &block);
       if (colour0 == colour1) {
-        BlendBlock<Mode, InScale, true>(block, count, colour0, colour1, surface);
+        BlendBlock<Mode, InScale, true>(block, count, colour0, colour1, alongRows, surface);
       } else {
         FillGradientSteps<Wide>(s0, count, length, &block);
         stepColour = MixColours(colour1, colour0, block.gradient[count - 1]);
-        BlendBlock<Mode, InScale, false>(block, count, colour0, colour1, surface);
+        BlendBlock<Mode, InScale, false>(block, count, colour0, colour1, alongRows, surface);
       }
     }
   }

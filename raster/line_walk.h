@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "narrow_paths.h"
 #include "point_splat.h"
 #include "raster/raster.h"
 
@@ -288,14 +289,6 @@ inline void FillGradientSteps(double s0, int count, double length, Block* b) {
   FillGradient(s0, count, length, b);
 }
 
-// Whether this processor has the lanes of the Wide fills.
-inline bool WideLanes() {
-#if KELVANE_LINE_WALK_AVX2
-  return HasWideLanes();
-#else
-  return false;
-#endif
-}
 
 inline bool RowAccepted(std::int32_t iy, std::int64_t lastRow) { return iy >= 1 && iy <= lastRow; }
 inline bool ColumnAccepted(std::int32_t ix, std::int64_t lastColumn) {
@@ -306,10 +299,17 @@ inline bool ColumnAccepted(std::int32_t ix, std::int64_t lastColumn) {
 // Mode 5 within the scale, two steps at a time: the four pixels of a step
 // through 16-bit lanes, each pixel read and written as a word of its own (so
 // that a step reads back exactly what the one before it wrote).
+// The pixels go in two pairs of their own, each mixed, packed and written
+// apart: Columns, the left-hand pair and the right-hand one, for lines that
+// go along rows more than along columns; else the upper pair and the lower
+// one. Consecutive steps share pixels, and a step mostly takes one pair over
+// from the step before, the one the line moves towards; the other pair it
+// reads afresh, so no step waits on more than one blend before it, where
+// four pixels mixed as one would tie every step to the last.
 // A graded line's step colour, MixColours (colour1, colour0, gradient), is
 // formed in the lanes too; its top lane only reaches the top byte, which is
 // set to 0xFF whatever it holds.
-template <bool OneColour>
+template <bool OneColour, bool Columns>
 void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const Surface* surface,
                      std::int64_t lastColumn, std::int64_t lastRow) {
   b.w00[count] = b.w10[count] = b.w01[count] = b.w11[count] = 0;
@@ -317,51 +317,46 @@ void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const 
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   const auto lanesOf = [&](Colour c) { return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(c)), zero); };
   const __m128i first = lanesOf(colour0 & 0x00FFFFFFu), last = lanesOf(colour1);
-  // The four words the last drawn step wrote, kept so that a step on the
-  // same pixels or one row further down blends them without waiting for
-  // their stores to be read back. Column 0 is never a step's column, so it
-  // stands for "nothing held".
-  std::int32_t heldIx = 0, heldIy = 0;
-  __m128i held = zero;
-  const auto step = [&](int j, __m128i upper, __m128i lower) {
+  const std::ptrdiff_t pitch = surface->pitch;
+  // Within a pair, the second pixel lies this far from the first; the second
+  // pair this far from the first.
+  const std::ptrdiff_t within = Columns ? pitch : 1, across = Columns ? 1 : pitch;
+  const auto pair = [&](std::uint32_t* p, __m128i c16, __m128i w16) {
+    const __m128i pixels =
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p[0])), _mm_cvtsi32_si128(static_cast<int>(p[within])));
+    const __m128i mixed = sse2::MixLanes(_mm_unpacklo_epi8(pixels, zero), c16, w16);
+    const __m128i result = _mm_or_si128(_mm_packus_epi16(mixed, mixed), opaque);
+    p[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(result));
+    p[within] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 1)));
+  };
+  // Positions only grow or only shrink along a line (every operation that
+  // forms them keeps their order), so the first and the last step bound the
+  // block's columns and rows: when both are drawn, so is every step.
+  const bool allDrawn = ColumnAccepted(b.ix[0], lastColumn) && RowAccepted(b.iy[0], lastRow) &&
+                        ColumnAccepted(b.ix[count - 1], lastColumn) && RowAccepted(b.iy[count - 1], lastRow);
+  const auto step = [&](int j, __m128i weightsA, __m128i weightsB, bool drawn) {
     const std::int32_t ix = b.ix[j], iy = b.iy[j];
-    if (!ColumnAccepted(ix, lastColumn) || !RowAccepted(iy, lastRow)) return;
+    if (!drawn && (!ColumnAccepted(ix, lastColumn) || !RowAccepted(iy, lastRow))) return;
     const __m128i c16 =
         OneColour ? first : sse2::MixLanes(first, last, _mm_set1_epi16(static_cast<short>(b.gradient[j])));
     std::uint32_t* p00 = PixelAddress(surface, ix, iy);
-    std::uint32_t* p01 = p00 + surface->pitch;
-    const auto load = [](const std::uint32_t* p) {
-      return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p[0])), _mm_cvtsi32_si128(static_cast<int>(p[1])));
-    };
-    __m128i top, bottom;
-    if (ix == heldIx && iy == heldIy + 1) {
-      top = _mm_unpackhi_epi64(held, held);
-      bottom = load(p01);
-    } else if (ix == heldIx && iy == heldIy) {
-      top = held;
-      bottom = _mm_unpackhi_epi64(held, held);
-    } else {
-      top = load(p00);
-      bottom = load(p01);
-    }
-    const __m128i mixedTop = sse2::MixLanes(_mm_unpacklo_epi8(top, zero), c16, upper);
-    const __m128i mixedBottom = sse2::MixLanes(_mm_unpacklo_epi8(bottom, zero), c16, lower);
-    const __m128i result = _mm_or_si128(_mm_packus_epi16(mixedTop, mixedBottom), opaque);
-    p00[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(result));
-    p00[1] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 1)));
-    p01[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 2)));
-    p01[1] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 3)));
-    held = result;
-    heldIx = ix;
-    heldIy = iy;
+    pair(p00, c16, weightsA);
+    pair(p00 + across, c16, weightsB);
   };
-  for (int j = 0; j < count; j += 2) {
-    __m128i upper0, upper1, lower0, lower1;
-    sse2::RowWeights(b.w00 + j, b.w10 + j, &upper0, &upper1);
-    sse2::RowWeights(b.w01 + j, b.w11 + j, &lower0, &lower1);
-    step(j, upper0, lower0);
-    if (j + 1 < count) step(j + 1, upper1, lower1);
-  }
+  // Pair A: pixels 00 and 10 (01 of Columns); pair B: 01 and 11 (10 and 11).
+  const std::int32_t* secondOfA = Columns ? b.w01 : b.w10;
+  const std::int32_t* firstOfB = Columns ? b.w10 : b.w01;
+  const auto steps = [&](bool drawn) {
+    for (int j = 0; j < count; j += 2) {
+      __m128i a0, a1, b0, b1;
+      sse2::RowWeights(b.w00 + j, secondOfA + j, &a0, &a1);
+      sse2::RowWeights(firstOfB + j, b.w11 + j, &b0, &b1);
+      step(j, a0, b0, drawn);
+      if (j + 1 < count) step(j + 1, a1, b1, drawn);
+    }
+  };
+  if (allDrawn) steps(true);
+  else steps(false);
 }
 #endif
 
@@ -608,8 +603,10 @@ inline bool SameColumn(const Block& b, int count) {
 
 // The blends of a block of steps of any line. colour is colour0; a graded
 // line's step colours are MixColours (colour1, colour0, gradient[j]).
+// alongRows: the line goes along rows more than along columns.
 template <std::int32_t Mode, bool InScale, bool OneColour>
-void BlendBlock(Block& b, int count, Colour colour, Colour colour1, const Surface* surface) {
+void BlendBlock(Block& b, int count, Colour colour, Colour colour1, [[maybe_unused]] bool alongRows,
+                const Surface* surface) {
   const std::int64_t lastColumn = static_cast<std::int64_t>(surface->width) - 2;
   const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
 #if KELVANE_LINE_WALK_SSE2
@@ -624,7 +621,8 @@ void BlendBlock(Block& b, int count, Colour colour, Colour colour1, const Surfac
         if (rows.RegularUp(b, count, lastRow)) return rows.BlendRowsUp(b, count, surface);
       }
     }
-    return BlendBlockLanes<OneColour>(b, count, colour, colour1, surface, lastColumn, lastRow);
+    if (alongRows) return BlendBlockLanes<OneColour, true>(b, count, colour, colour1, surface, lastColumn, lastRow);
+    return BlendBlockLanes<OneColour, false>(b, count, colour, colour1, surface, lastColumn, lastRow);
   }
 #endif
   for (int j = 0; j < count; ++j) {

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "band_lanes.h"
@@ -80,10 +81,26 @@ TEST_F(BandLanes, EveryLaneKindEqualsThePlainLevels) {
 #endif
 }
 
-// What the renderer calls: the best lanes the processor has, and no steps at
-// all for a silent frame. Coefficients that are not positive (an unfilled
-// table) give level 0 in their own lanes and disturb no other lane.
-TEST_F(BandLanes, ChosenLanesEqualThePlainLevelsAndUnfilledBandsGiveZero) {
+std::string LanesName(const ::testing::TestParamInfo<bool>& lanes) {
+  return lanes.param ? "Narrow" : "Widest";
+}
+
+// What the renderer calls, with the best lanes the processor has and held to
+// the narrow ones; no steps at all for a silent frame. Coefficients that are
+// not positive (an unfilled table) give level 0 in their own lanes and
+// disturb no other lane. Parameter: whether the narrow lanes are forced.
+class ChosenBandLanes : public BandLanes, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    BandLanes::SetUp();
+    ForceNarrowPaths(GetParam());
+  }
+  void TearDown() override { ForceNarrowPaths(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Lanes, ChosenBandLanes, ::testing::Bool(), LanesName);
+
+TEST_P(ChosenBandLanes, EqualThePlainLevelsAndUnfilledBandsGiveZero) {
   double k[kMaxLaneBands], weight[kMaxLaneBands];
   for (int i = 0; i < kMaxLaneBands; ++i) {
     k[i] = i % 7 == 3 ? 0.0 : i % 11 == 5 ? std::nan("") : BandCoefficients[(i * 997) % kBandCount];

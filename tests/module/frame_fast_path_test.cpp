@@ -1,7 +1,9 @@
 // Whole frames of the module against the plain form of the display
 // (support/reference_frame.h) on seeded signals: every word of the buffer,
 // padding between rows and guard words around it included, for widths 1 to
-// 18, padded and bottom-up rows, and the common sizes.
+// 18, padded and bottom-up rows, and the common sizes. Each frame is drawn
+// twice: with the widest lanes this processor has, and with the module and
+// the toolkit held to the narrow ones that processors without AVX2 take.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "band_lanes.h"
 #include "module/module.h"
+#include "narrow_paths.h"
 #include "support/reference_frame.h"
 
 namespace kelvane {
@@ -61,12 +65,30 @@ std::string Compare(const Shape& s, const HostFrame& frame) {
   return {};
 }
 
-class FrameFastPath : public ::testing::Test {
+std::string LanesName(const ::testing::TestParamInfo<bool>& lanes) {
+  return lanes.param ? "Narrow" : "Widest";
+}
+
+// Parameter: whether the narrow lanes are forced.
+class FrameFastPath : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { ModuleInit(); }
+  void SetUp() override {
+    ModuleInit();
+    ForceNarrowPaths(GetParam());
+    line_walk::ForceNarrowPaths(GetParam());
+    if (GetParam()) {
+      ASSERT_FALSE(line_walk::WideLanes());
+    }
+  }
+  void TearDown() override {
+    ForceNarrowPaths(false);
+    line_walk::ForceNarrowPaths(false);
+  }
 };
 
-TEST_F(FrameFastPath, NarrowAndShortBuffersEqualThePlainDisplay) {
+INSTANTIATE_TEST_SUITE_P(Lanes, FrameFastPath, ::testing::Bool(), LanesName);
+
+TEST_P(FrameFastPath, NarrowAndShortBuffersEqualThePlainDisplay) {
   std::uint32_t seed = 1;
   for (std::int32_t width = 1; width <= 18; ++width)
     for (std::int32_t height : {1, 2, 3, 4, 5, 9, 18, 40})
@@ -76,7 +98,7 @@ TEST_F(FrameFastPath, NarrowAndShortBuffersEqualThePlainDisplay) {
       }
 }
 
-TEST_F(FrameFastPath, CommonSizesEqualThePlainDisplay) {
+TEST_P(FrameFastPath, CommonSizesEqualThePlainDisplay) {
   const Shape shapes[] = {{320, 240, 320}, {640, 480, 640}, {640, 480, 700}, {333, 101, -340},
                           {19, 7, 19},     {1000, 3, 1000}, {1920, 1080, 1920}};
   std::uint32_t seed = 77;

@@ -2,7 +2,9 @@
 // reference_line_aa.h) on seeded random lines: every pixel of every surface
 // word for word, on guarded buffers with padded and bottom-up rows, in every
 // mode, in and out of the weight scale, upright lines on whole and fractional
-// columns among them.
+// columns among them. The walks run twice: in the widest lanes this
+// processor has, and held to the narrow ones that processors without AVX2
+// (and the 32-bit module) take.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "narrow_paths.h"
 #include "raster/raster.h"
 #include "support/guarded_surface.h"
 #include "support/reference_line_aa.h"
@@ -123,7 +126,25 @@ std::int32_t RandomWeight(Random& r) {
   }
 }
 
-TEST(LineAAFastPath, DrawsWhatThePlainWalkDraws) {
+std::string LanesName(const ::testing::TestParamInfo<bool>& lanes) {
+  return lanes.param ? "Narrow" : "Widest";
+}
+
+// Parameter: whether the narrow lanes are forced.
+class LineAAFastPath : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    line_walk::ForceNarrowPaths(GetParam());
+    if (GetParam()) {
+      ASSERT_FALSE(line_walk::WideLanes());
+    }
+  }
+  void TearDown() override { line_walk::ForceNarrowPaths(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Lanes, LineAAFastPath, ::testing::Bool(), LanesName);
+
+TEST_P(LineAAFastPath, DrawsWhatThePlainWalkDraws) {
   Random r(0x5EEDu);
   for (const Shape& shape : Shapes()) {
     GuardedSurface fast(shape.width, shape.height, 0, shape.pitch);
@@ -152,7 +173,7 @@ TEST(LineAAFastPath, DrawsWhatThePlainWalkDraws) {
 // the rounding of its position tips a truncation, as it does about starts a
 // half or a quarter past a row (weight 256 then lands on whole products), so
 // such lines show a blend that takes another step's weights.
-TEST(LineAAFastPath, LongUprightLinesDrawWhatThePlainWalkDraws) {
+TEST_P(LineAAFastPath, LongUprightLinesDrawWhatThePlainWalkDraws) {
   Random r(0xC011);
   for (const int pitch : {24, -29}) {
     GuardedSurface fast(24, 1100, 0, pitch), plain(24, 1100, 0, pitch);
@@ -174,7 +195,7 @@ TEST(LineAAFastPath, LongUprightLinesDrawWhatThePlainWalkDraws) {
   }
 }
 
-TEST(LineAAFastPath, PointDrawsWhatThePlainPointDraws) {
+TEST(PointAAFastPath, DrawsWhatThePlainPointDraws) {
   Random r(0xB0B);
   for (const Shape& shape : Shapes()) {
     GuardedSurface fast(shape.width, shape.height, 0x00123456, shape.pitch);
@@ -192,7 +213,7 @@ TEST(LineAAFastPath, PointDrawsWhatThePlainPointDraws) {
 
 // On a surface that admits no point the line returns before it clips or
 // walks anything: no address is formed, however long the border would be.
-TEST(LineAAFastPath, SurfacesWithoutPointsReturnAtOnce) {
+TEST(LineAAEmptySurfaces, ReturnAtOnce) {
   const Surface degenerate[] = {{nullptr, INT32_MIN, 100, 1},  {nullptr, 100, INT32_MIN, 100},
                                 {nullptr, INT32_MIN, INT32_MIN, 0}, {nullptr, 2, 1000000, 2},
                                 {nullptr, 1000000, 2, 1000000},     {nullptr, 0, 0, 0}};

@@ -2,8 +2,8 @@
 // positions and weights of a block of steps through SSE2 lanes and, where the
 // processor has them, AVX2 lanes, against the plain loops, every value of
 // every step of seeded blocks. The whole-surface tests (line_aa_fast_path_
-// test.cpp) run whichever lanes this processor takes; these hold the others
-// to the same values.
+// test.cpp) draw with the widest lanes this processor has and with the
+// narrow ones forced; these hold each fill to the plain values directly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
