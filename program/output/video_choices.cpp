@@ -1,6 +1,8 @@
 #include "output/video_choices.h"
 
+#include <algorithm>
 #include <array>
+#include <thread>
 
 #include "common/error.h"
 
@@ -64,6 +66,8 @@ VideoCodec DefaultCodec(VideoKind kind, bool transparent) {
   }
   return VideoCodec::kH264;
 }
+
+int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 bool IsRgb(const VideoOutput& video) { return video.codec == VideoCodec::kFfv1 && video.chroma == Chroma::k444; }
 
@@ -140,20 +144,30 @@ std::string EncodedPixelFormat(const VideoOutput& video, bool transparent) {
   return tenBits ? format + "10le" : format;
 }
 
+std::optional<YuvLayout> OwnConversion(const VideoOutput& video, bool transparent, int width, int height) {
+  if (IsRgb(video) || video.codec == VideoCodec::kProres) return std::nullopt;
+  if (video.chroma != Chroma::k420 && video.chroma != Chroma::k444) return std::nullopt;
+  return YuvLayoutFor(width, height, video.chroma == Chroma::k420, transparent);
+}
+
 std::vector<std::string> EncodingArguments(const VideoOutput& video, bool transparent, int width, int height) {
   std::vector<std::string> a;
   const std::string pixels = EncodedPixelFormat(video, transparent);
   if (IsRgb(video)) {
     a.insert(a.end(), {"-pix_fmt", pixels});
   } else {
-    // Subsampled chroma needs even sides: an odd one gets a row or column of
-    // black, transparent where there is alpha. The picture is sRGB; it is
-    // converted and tagged as BT.709, which players assume for video.
-    std::string filters;
-    if (video.chroma != Chroma::k444 && (width % 2 != 0 || height % 2 != 0))
-      filters = "pad=ceil(iw/2)*2:ceil(ih/2)*2:color=black@0,";
-    filters += "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+full_chroma_int,format=" + pixels;
-    a.insert(a.end(), {"-vf", filters, "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+    // The picture is sRGB; it is converted and tagged as BT.709, which
+    // players assume for video: by our workers where they make the format,
+    // by ffmpeg otherwise. Subsampled chroma needs even sides: an odd one
+    // gets a row or column of black, transparent where there is alpha.
+    if (!OwnConversion(video, transparent, width, height)) {
+      std::string filters;
+      if (video.chroma != Chroma::k444 && (width % 2 != 0 || height % 2 != 0))
+        filters = "pad=ceil(iw/2)*2:ceil(ih/2)*2:color=black@0,";
+      filters += "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+full_chroma_int,format=" + pixels;
+      a.insert(a.end(), {"-vf", filters});
+    }
+    a.insert(a.end(), {"-pix_fmt", pixels, "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                        "-color_range", "tv"});
   }
   const std::string q = std::to_string(CodecQuality(video.codec, video.quality));
@@ -165,8 +179,10 @@ std::vector<std::string> EncodingArguments(const VideoOutput& video, bool transp
     // against the PNGs at twice the speed (twice the bytes). VP9's realtime
     // deadline at speed 6 with row threads, at CRF 24, matches good at speed 4
     // and CRF 32 in SSIM, beats it in PSNR, and runs about three times as fast.
+    // x264 keeps more frames in hand with two threads a core than with its
+    // own 1.5, a fifth faster at 1080p.
     case VideoCodec::kH264:
-      a.insert(a.end(), {"-preset", "superfast", "-crf", q});
+      a.insert(a.end(), {"-preset", "superfast", "-crf", q, "-threads", std::to_string(2 * Cores())});
       break;
     case VideoCodec::kHevc:
       // x265 writes its own chatter on standard error unless told not to.

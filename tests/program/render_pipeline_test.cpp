@@ -19,11 +19,11 @@ namespace {
 class Collect : public FrameSink {
  public:
   explicit Collect(std::size_t words) : words_(words) {}
-  void Drawn(std::int64_t n, const std::uint32_t* pixels) override {
+  void Drawn(std::int64_t n, const std::uint32_t* pixels, std::uint8_t*) override {
     const std::lock_guard lock(mutex_);
     drawn[n].assign(pixels, pixels + words_);
   }
-  void InOrder(std::int64_t n, const std::uint32_t* pixels) override {
+  void InOrder(std::int64_t n, const std::uint32_t* pixels, const std::uint8_t*) override {
     order.push_back(n);
     ordered.emplace_back(pixels, pixels + words_);
   }
@@ -92,10 +92,10 @@ TEST_F(RenderPipeline, EveryFrameIsDrawnFromItsOwnSamplesInOrderWhateverTheWorke
 class FailAt : public FrameSink {
  public:
   FailAt(std::int64_t drawn, std::int64_t inOrder) : drawnFailure_(drawn), orderFailure_(inOrder) {}
-  void Drawn(std::int64_t n, const std::uint32_t*) override {
+  void Drawn(std::int64_t n, const std::uint32_t*, std::uint8_t*) override {
     if (n == drawnFailure_) throw Error("no room for frame " + std::to_string(n));
   }
-  void InOrder(std::int64_t n, const std::uint32_t*) override {
+  void InOrder(std::int64_t n, const std::uint32_t*, const std::uint8_t*) override {
     if (n == orderFailure_) throw Error("the pipe broke at frame " + std::to_string(n));
     last = n;
   }
