@@ -135,13 +135,18 @@ TEST(FramesInFlight, TwoPerWorkerWithinAFixedNumberOfBytes) {
   // same bytes, unless a single one is larger.
   constexpr std::size_t kBudget = std::size_t{288} << 20;
   for (int side = 1; side <= 16384; side += 97)
-    for (const int jobs : {1, 15, 1024}) {
-      const std::size_t frameBytes = std::size_t{4} * static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
-      const int frames = FramesInFlight(side, side, jobs);
-      EXPECT_GE(frames, 1);
-      EXPECT_LE(frames, 2 * jobs);
-      if (frames > 1) EXPECT_LE(frames * frameBytes, kBudget) << side << " square, " << jobs << " jobs";
-    }
+    for (const int jobs : {1, 15, 1024})
+      for (const bool converted : {false, true}) {
+        // A video's frames keep their 4:2:0 planes beside the picture.
+        const std::size_t words = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+        const std::size_t made = converted ? words * 3 / 2 : 0, frameBytes = 4 * words + made;
+        const int frames = FramesInFlight(side, side, jobs, made);
+        EXPECT_GE(frames, 1);
+        EXPECT_LE(frames, 2 * jobs);
+        if (frames > 1) {
+          EXPECT_LE(frames * frameBytes, kBudget) << side << " square, " << jobs << " jobs";
+        }
+      }
 }
 
 }  // namespace
