@@ -74,6 +74,14 @@ bool IsRgb(const VideoOutput& video) { return video.codec == VideoCodec::kFfv1 &
 }  // namespace
 
 const char kCodecNames[] = "h264, hevc, vp9, av1, prores, ffv1";
+const char kPresetNames[] = "ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, veryslow";
+
+bool IsPreset(const std::string& name) {
+  for (const char* preset :
+       {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow"})
+    if (name == preset) return true;
+  return false;
+}
 
 std::optional<VideoCodec> CodecByName(const std::string& name) {
   for (const CodecFacts& facts : kCodecs)
@@ -96,6 +104,8 @@ void ChooseVideo(const VideoAsked& asked, bool transparent, VideoOutput* video) 
     throw Error(std::string("--codec ") + facts.name + " has no alpha; for --transparent give prores, vp9 or ffv1");
   if (asked.quality && codec == VideoCodec::kFfv1)
     throw Error("--quality does not apply to ffv1, which is lossless");
+  if (asked.preset && codec != VideoCodec::kH264 && codec != VideoCodec::kHevc)
+    throw Error(std::string("--preset is for h264 and hevc, not ") + facts.name);
 
   Chroma chroma = Chroma::k420;
   if (codec == VideoCodec::kProres) {
@@ -111,6 +121,7 @@ void ChooseVideo(const VideoAsked& asked, bool transparent, VideoOutput* video) 
   video->codec = codec;
   video->quality = asked.quality.value_or(kDefaultQuality);
   video->chroma = chroma;
+  video->preset = asked.preset.value_or("");
 }
 
 int CodecQuality(VideoCodec codec, int quality) {
@@ -182,11 +193,13 @@ std::vector<std::string> EncodingArguments(const VideoOutput& video, bool transp
     // x264 keeps more frames in hand with two threads a core than with its
     // own 1.5, a fifth faster at 1080p.
     case VideoCodec::kH264:
-      a.insert(a.end(), {"-preset", "superfast", "-crf", q, "-threads", std::to_string(2 * Cores())});
+      a.insert(a.end(), {"-preset", video.preset.empty() ? "superfast" : video.preset, "-crf", q, "-threads",
+                         std::to_string(2 * Cores())});
       break;
     case VideoCodec::kHevc:
       // x265 writes its own chatter on standard error unless told not to.
-      a.insert(a.end(), {"-preset", "medium", "-crf", q, "-x265-params", "log-level=error"});
+      a.insert(a.end(), {"-preset", video.preset.empty() ? "medium" : video.preset, "-crf", q, "-x265-params",
+                         "log-level=error"});
       if (apple) a.insert(a.end(), {"-tag:v", "hvc1"});
       break;
     case VideoCodec::kVp9:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "cli/command_line.h"
@@ -106,6 +107,27 @@ TEST(VideoChoices, OneQualityScaleMapsToEachCodecsOwn) {
   }
 }
 
+// --preset reaches x264 and x265, each with its own default.
+TEST(VideoChoices, PresetsGoToTheEncodersThatHaveThem) {
+  struct Case {
+    std::optional<VideoCodec> codec;
+    std::optional<std::string> asked;
+    const char* given;
+  };
+  for (const Case& c : {Case{{}, {}, "superfast"}, Case{{}, "veryslow", "veryslow"},
+                        Case{VideoCodec::kHevc, {}, "medium"}, Case{VideoCodec::kHevc, "ultrafast", "ultrafast"}}) {
+    auto video = std::get<VideoOutput>(ParseOutputTarget("a.mkv"));
+    ChooseVideo({c.codec, {}, {}, c.asked}, false, &video);
+    const auto arguments = EncodingArguments(video, false, 64, 36);
+    const auto preset = std::find(arguments.begin(), arguments.end(), "-preset");
+    ASSERT_NE(preset, arguments.end()) << CodecName(video.codec);
+    EXPECT_EQ(preset[1], c.given) << CodecName(video.codec);
+  }
+  EXPECT_TRUE(IsPreset("medium"));
+  EXPECT_FALSE(IsPreset("placebo"));
+  EXPECT_FALSE(IsPreset("Medium"));
+}
+
 // 8-bit Y'CbCr is made by our workers, padded to even sides where chroma is
 // halved; ffmpeg converts the rest, padding odd sides where chroma is halved.
 TEST(VideoChoices, OurWorkersConvertTo8BitYuvAndFfmpegTheRest) {
@@ -144,7 +166,7 @@ TEST(VideoChoices, OurWorkersConvertTo8BitYuvAndFfmpegTheRest) {
     std::string filters;
     for (std::size_t i = 0; i + 1 < arguments.size(); ++i)
       if (arguments[i] == "-vf") filters = arguments[i + 1];
-    EXPECT_EQ(filters.empty(), c.ours || video.codec == C::kFfv1 && !layout) << name << ": " << filters;
+    EXPECT_EQ(filters.empty(), c.ours || (video.codec == C::kFfv1 && !layout)) << name << ": " << filters;
     EXPECT_EQ(filters.find("pad=") != std::string::npos, c.ffmpegPads) << name << ": " << filters;
   }
 }

@@ -27,7 +27,13 @@ struct VideoAsked {
   std::optional<VideoCodec> codec;
   std::optional<int> quality;    // kMinQuality to kMaxQuality
   std::optional<Chroma> chroma;  // k420 or k444
+  std::optional<std::string> preset{};  // one of kPresetNames
 };
+
+// The speed presets --preset takes for h264 and hevc, fastest first:
+// x264's and x265's own, each trading encoding time for smaller files.
+bool IsPreset(const std::string& name);
+extern const char kPresetNames[];  // "ultrafast, superfast, ..., veryslow"
 
 // "h264", "hevc", "vp9", "av1", "prores", "ffv1".
 std::optional<VideoCodec> CodecByName(const std::string& name);
