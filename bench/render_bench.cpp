@@ -1,6 +1,7 @@
 // Frames per second of a render to raw frames (drawn and handed back in
 // order, then dropped), at 1280x720, 1920x1080 and 3840x2160, on 1 to 15
-// jobs; and the memory a long file's stream takes, which must stay flat.
+// jobs; a picture's conversion for the video encoder; and the memory a long
+// file's stream takes, which must stay flat.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -16,6 +17,7 @@
 #include "audio/streamed_audio.h"
 #include "frames/frame_feeder.h"
 #include "loader/module_library.h"
+#include "output/yuv_frame.h"
 #include "render/render_pipeline.h"
 
 namespace kelvane::program {
@@ -57,7 +59,7 @@ std::string MakeFile(const std::string& name, int rate, int channels, double sec
 
 class Discard : public FrameSink {
  public:
-  void InOrder(std::int64_t, const std::uint32_t* pixels) override { benchmark::DoNotOptimize(pixels[0]); }
+  void InOrder(std::int64_t, const std::uint32_t* pixels, const std::uint8_t*) override { benchmark::DoNotOptimize(pixels[0]); }
 };
 
 void BM_RenderToRawFrames(benchmark::State& state) {
@@ -116,6 +118,24 @@ void BM_WritePictures(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WritePictures)->ThreadRange(1, 8)->Threads(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A drawn 1920x1080 picture turned into the planes a video encoder takes, as
+// the render's workers do for every frame of a video, one thread: argument 1
+// halves the chroma (4:2:0), 0 keeps it (4:4:4).
+void BM_ConvertToYuv(benchmark::State& state) {
+  std::vector<std::uint32_t> picture(std::size_t{1920} * 1080);
+  std::uint32_t seed = 1;
+  for (std::uint32_t& word : picture) word = (seed = seed * 1664525u + 1013904223u) >> 8;
+  const YuvLayout layout = YuvLayoutFor(1920, 1080, state.range(0) != 0, false);
+  std::vector<std::uint8_t> planes(layout.Bytes());
+  for (auto _ : state) {
+    ConvertToYuv(picture.data(), 1920, 1080, layout, planes.data());
+    benchmark::DoNotOptimize(planes.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ConvertToYuv)->ArgName("halved")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 std::int64_t ResidentKiB(const char* field) {
   std::ifstream status("/proc/self/status");

@@ -50,23 +50,27 @@ measure() {
 # What 4:2:0 alone loses: the ceiling every setting is judged against.
 measure "x264 lossless (qp 0), the 4:2:0 ceiling" mkv -c:v libx264 -preset ultrafast -qp 0
 # ffmpeg turning the frames into 4:2:0 and nothing else: one thread in this
-# ffmpeg, and the bound on any encoder fed kelvane's frames.
+# ffmpeg, and the bound on any encoder fed RGB frames (kelvane feeds its
+# 8-bit formats already converted by its workers).
 start=$(date +%s.%N)
 ffmpeg -hide_banner -nostdin -loglevel error -f rawvideo -pixel_format bgr0 -video_size 1920x1080 -framerate 60 \
   -i "$raw" -pix_fmt yuv420p -f null -
 awk -v a="$start" -v b="$(date +%s.%N)" -v f="$frames" 'BEGIN {printf "%-44s %6.2f s %6.1f fps\n", "conversion to 4:2:0 alone", b-a, f/(b-a)}'
-# The same frames handed to ffmpeg already in 4:2:0, as they would come if
-# kelvane's workers converted them: what the encoders reach past that bound.
+# The same frames handed to ffmpeg already in 4:2:0, as kelvane's workers
+# convert them: what the encoders reach past that bound, with x264's own
+# thread count and with two threads a core.
 yuv=/dev/shm/kelvane-video-settings-$$.yuv
 trap 'rm -f "$raw" "$yuv"' EXIT
 ffmpeg -hide_banner -loglevel error -y -f rawvideo -pixel_format bgr0 -video_size 1920x1080 -framerate 60 -i "$raw" \
   -f rawvideo -pix_fmt yuv420p "$yuv"
 for preset in medium superfast; do
-  start=$(date +%s.%N)
-  ffmpeg -hide_banner -nostdin -loglevel error -y -f rawvideo -pixel_format yuv420p -video_size 1920x1080 \
-    -framerate 60 -i "$yuv" -c:v libx264 -preset $preset -crf 18 "$work/out-yuv.mp4"
-  awk -v n="x264 $preset crf 18, fed 4:2:0" -v a="$start" -v b="$(date +%s.%N)" -v f="$frames" \
-    'BEGIN {printf "%-44s %6.2f s %6.1f fps\n", n, b-a, f/(b-a)}'
+  for threads in 0 $((2 * $(nproc))); do
+    start=$(date +%s.%N)
+    ffmpeg -hide_banner -nostdin -loglevel error -y -f rawvideo -pixel_format yuv420p -video_size 1920x1080 \
+      -framerate 60 -i "$yuv" -c:v libx264 -preset $preset -crf 18 -threads $threads "$work/out-yuv.mp4"
+    awk -v n="x264 $preset crf 18 threads $threads, fed 4:2:0" -v a="$start" -v b="$(date +%s.%N)" -v f="$frames" \
+      'BEGIN {printf "%-44s %6.2f s %6.1f fps\n", n, b-a, f/(b-a)}'
+  done
 done
 for preset in medium fast faster veryfast superfast ultrafast; do
   measure "x264 $preset crf 18" mp4 -c:v libx264 -preset $preset -crf 18

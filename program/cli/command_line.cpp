@@ -38,15 +38,15 @@ const std::map<std::string, std::map<std::string, OptionKind>>& Options() {
   static const std::map<std::string, std::map<std::string, OptionKind>> options = {
       {"render", {{"output", {true}}, {"start", {true}}, {"duration", {true}}, {"size", {true}},
                   {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}, {"overwrite", {false}},
-                  {"codec", {true}}, {"quality", {true}}, {"chroma", {true}}, {"transparent", {false}},
-                  {"format", {true}}, {"gain", {true}}, {"auto-gain", {false}}}},
+                  {"codec", {true}}, {"quality", {true}}, {"chroma", {true}}, {"preset", {true}},
+                  {"transparent", {false}}, {"format", {true}}, {"gain", {true}}, {"auto-gain", {false}}}},
       {"snapshot", {{"output", {true}}, {"at", {true}}, {"size", {true}}, {"transparent", {false}},
                     {"gain", {true}}, {"auto-gain", {false}}}},
       {"play", {{"start", {true}}, {"size", {true}}, {"fullscreen", {false}}, {"gain", {true}}, {"auto-gain", {false}}}},
       {"listen", {{"device", {true}}, {"monitor", {false}}, {"list-devices", {false}}, {"size", {true}},
                   {"output", {true}}, {"duration", {true}}, {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}},
                   {"overwrite", {false}}, {"codec", {true}}, {"quality", {true}}, {"chroma", {true}},
-                  {"transparent", {false}}, {"format", {true}}, {"fullscreen", {false}}, {"gain", {true}},
+                  {"preset", {true}}, {"transparent", {false}}, {"format", {true}}, {"fullscreen", {false}}, {"gain", {true}},
                   {"auto-gain", {false}}}},
       {"demo", {{"size", {true}}, {"fps", {true}}, {"jobs", {true}}, {"quiet", {false}}, {"gain", {true}},
                 {"auto-gain", {false}}}},
@@ -160,7 +160,7 @@ void ReadRate(const Parsed& parsed, RenderSettings* settings) {
 }
 
 // The output and the choices that shape it: -y, --transparent, and for a
-// video --codec, --quality, --chroma and --format.
+// video --codec, --quality, --chroma, --preset and --format.
 void ReadOutput(const std::string& command, const Parsed& parsed, const std::string& output,
                 RenderSettings* settings) {
   const auto value = [&](const std::string& name) { return parsed.values.at(name); };
@@ -179,12 +179,17 @@ void ReadOutput(const std::string& command, const Parsed& parsed, const std::str
       throw UsageError(command, "--chroma must be 444 or 420, not '" + value("chroma") + "'");
     asked.chroma = value("chroma") == "444" ? Chroma::k444 : Chroma::k420;
   }
+  if (parsed.has("preset")) {
+    if (!IsPreset(value("preset")))
+      throw UsageError(command, std::string("--preset must be one of ") + kPresetNames + ", not '" + value("preset") + "'");
+    asked.preset = value("preset");
+  }
   // Last, as the complaints that are not about usage: what cannot be made.
   settings->output = ParseOutputTarget(output, parsed.has("format") ? value("format") : "");
   if (auto* video = std::get_if<VideoOutput>(&settings->output)) {
     ChooseVideo(asked, settings->transparent, video);
-  } else if (asked.codec || asked.quality || asked.chroma) {
-    throw Error("--codec, --quality and --chroma are for videos; " + output + " is a PNG sequence");
+  } else if (asked.codec || asked.quality || asked.chroma || asked.preset) {
+    throw Error("--codec, --quality, --chroma and --preset are for videos; " + output + " is a PNG sequence");
   }
 }
 
@@ -252,7 +257,7 @@ Request ParseCommand(const std::string& command, const Parsed& parsed, const std
     if (!output.empty() && !duration) throw UsageError(command, "-o needs --duration TIME: how long to capture");
     if (output.empty() && duration) throw UsageError(command, "--duration goes with -o OUT");
     if (output.empty())
-      for (const char* name : {"overwrite", "transparent", "codec", "quality", "chroma", "format"})
+      for (const char* name : {"overwrite", "transparent", "codec", "quality", "chroma", "preset", "format"})
         if (parsed.has(name)) throw UsageError(command, std::string("--") + name + " goes with -o OUT");
     RenderSettings render;
     render.jobs = jobs;

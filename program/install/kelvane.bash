@@ -17,6 +17,7 @@ _kelvane() {
     --fps) COMPREPLY=($(compgen -W "24 25 30 50 60 29.97 59.94" -- "$cur")); return ;;
     --codec) COMPREPLY=($(compgen -W "h264 hevc vp9 av1 prores ffv1" -- "$cur")); return ;;
     --chroma) COMPREPLY=($(compgen -W "444 420" -- "$cur")); return ;;
+    --preset) COMPREPLY=($(compgen -W "ultrafast superfast veryfast faster fast medium slow slower veryslow" -- "$cur")); return ;;
     --format) COMPREPLY=($(compgen -W "matroska nut" -- "$cur")); return ;;
     --device)
       local IFS=$'\n'
@@ -30,12 +31,12 @@ _kelvane() {
     help) COMPREPLY=($(compgen -W "play render snapshot demo listen" -- "$cur")); return ;;
     play) options="--start --size --fullscreen --gain --auto-gain --module --help" ;;
     render) options="-o --output --start --duration --size --fps -j --jobs -q --quiet -y --overwrite --transparent
-                     --codec --quality --chroma --format --gain --auto-gain --module --help" ;;
+                     --codec --quality --chroma --preset --format --gain --auto-gain --module --help" ;;
     snapshot) options="-o --output --at --size --transparent --gain --auto-gain --module --help" ;;
     demo) options="--size --fps -j --jobs -q --quiet --gain --auto-gain --module --help" ;;
     listen) options="--device --monitor --list-devices --size --fullscreen -o --output --duration --fps -j --jobs
-                     -q --quiet -y --overwrite --transparent --codec --quality --chroma --format --gain --auto-gain
-                     --module --help" ;;
+                     -q --quiet -y --overwrite --transparent --codec --quality --chroma --preset --format --gain
+                     --auto-gain --module --help" ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))

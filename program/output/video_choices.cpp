@@ -1,6 +1,8 @@
 #include "output/video_choices.h"
 
+#include <algorithm>
 #include <array>
+#include <thread>
 
 #include "common/error.h"
 
@@ -65,11 +67,21 @@ VideoCodec DefaultCodec(VideoKind kind, bool transparent) {
   return VideoCodec::kH264;
 }
 
+int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
 bool IsRgb(const VideoOutput& video) { return video.codec == VideoCodec::kFfv1 && video.chroma == Chroma::k444; }
 
 }  // namespace
 
 const char kCodecNames[] = "h264, hevc, vp9, av1, prores, ffv1";
+const char kPresetNames[] = "ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, veryslow";
+
+bool IsPreset(const std::string& name) {
+  for (const char* preset :
+       {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow"})
+    if (name == preset) return true;
+  return false;
+}
 
 std::optional<VideoCodec> CodecByName(const std::string& name) {
   for (const CodecFacts& facts : kCodecs)
@@ -92,6 +104,8 @@ void ChooseVideo(const VideoAsked& asked, bool transparent, VideoOutput* video) 
     throw Error(std::string("--codec ") + facts.name + " has no alpha; for --transparent give prores, vp9 or ffv1");
   if (asked.quality && codec == VideoCodec::kFfv1)
     throw Error("--quality does not apply to ffv1, which is lossless");
+  if (asked.preset && codec != VideoCodec::kH264 && codec != VideoCodec::kHevc)
+    throw Error(std::string("--preset is for h264 and hevc, not ") + facts.name);
 
   Chroma chroma = Chroma::k420;
   if (codec == VideoCodec::kProres) {
@@ -107,6 +121,7 @@ void ChooseVideo(const VideoAsked& asked, bool transparent, VideoOutput* video) 
   video->codec = codec;
   video->quality = asked.quality.value_or(kDefaultQuality);
   video->chroma = chroma;
+  video->preset = asked.preset.value_or("");
 }
 
 int CodecQuality(VideoCodec codec, int quality) {
@@ -140,20 +155,30 @@ std::string EncodedPixelFormat(const VideoOutput& video, bool transparent) {
   return tenBits ? format + "10le" : format;
 }
 
+std::optional<YuvLayout> OwnConversion(const VideoOutput& video, bool transparent, int width, int height) {
+  if (IsRgb(video) || video.codec == VideoCodec::kProres) return std::nullopt;
+  if (video.chroma != Chroma::k420 && video.chroma != Chroma::k444) return std::nullopt;
+  return YuvLayoutFor(width, height, video.chroma == Chroma::k420, transparent);
+}
+
 std::vector<std::string> EncodingArguments(const VideoOutput& video, bool transparent, int width, int height) {
   std::vector<std::string> a;
   const std::string pixels = EncodedPixelFormat(video, transparent);
   if (IsRgb(video)) {
     a.insert(a.end(), {"-pix_fmt", pixels});
   } else {
-    // Subsampled chroma needs even sides: an odd one gets a row or column of
-    // black, transparent where there is alpha. The picture is sRGB; it is
-    // converted and tagged as BT.709, which players assume for video.
-    std::string filters;
-    if (video.chroma != Chroma::k444 && (width % 2 != 0 || height % 2 != 0))
-      filters = "pad=ceil(iw/2)*2:ceil(ih/2)*2:color=black@0,";
-    filters += "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+full_chroma_int,format=" + pixels;
-    a.insert(a.end(), {"-vf", filters, "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+    // The picture is sRGB; it is converted and tagged as BT.709, which
+    // players assume for video: by our workers where they make the format,
+    // by ffmpeg otherwise. Subsampled chroma needs even sides: an odd one
+    // gets a row or column of black, transparent where there is alpha.
+    if (!OwnConversion(video, transparent, width, height)) {
+      std::string filters;
+      if (video.chroma != Chroma::k444 && (width % 2 != 0 || height % 2 != 0))
+        filters = "pad=ceil(iw/2)*2:ceil(ih/2)*2:color=black@0,";
+      filters += "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+full_chroma_int,format=" + pixels;
+      a.insert(a.end(), {"-vf", filters});
+    }
+    a.insert(a.end(), {"-pix_fmt", pixels, "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                        "-color_range", "tv"});
   }
   const std::string q = std::to_string(CodecQuality(video.codec, video.quality));
@@ -165,12 +190,16 @@ std::vector<std::string> EncodingArguments(const VideoOutput& video, bool transp
     // against the PNGs at twice the speed (twice the bytes). VP9's realtime
     // deadline at speed 6 with row threads, at CRF 24, matches good at speed 4
     // and CRF 32 in SSIM, beats it in PSNR, and runs about three times as fast.
+    // x264 keeps more frames in hand with two threads a core than with its
+    // own 1.5, a fifth faster at 1080p.
     case VideoCodec::kH264:
-      a.insert(a.end(), {"-preset", "superfast", "-crf", q});
+      a.insert(a.end(), {"-preset", video.preset.empty() ? "superfast" : video.preset, "-crf", q, "-threads",
+                         std::to_string(2 * Cores())});
       break;
     case VideoCodec::kHevc:
       // x265 writes its own chatter on standard error unless told not to.
-      a.insert(a.end(), {"-preset", "medium", "-crf", q, "-x265-params", "log-level=error"});
+      a.insert(a.end(), {"-preset", video.preset.empty() ? "medium" : video.preset, "-crf", q, "-x265-params",
+                         "log-level=error"});
       if (apple) a.insert(a.end(), {"-tag:v", "hvc1"});
       break;
     case VideoCodec::kVp9:

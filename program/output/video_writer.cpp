@@ -16,6 +16,7 @@
 #include "common/interrupt.h"
 #include "output/transparency.h"
 #include "output/video_choices.h"
+#include "output/yuv_frame.h"
 
 namespace kelvane::program {
 namespace {
@@ -55,15 +56,30 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
+// Frames ffmpeg may hold waiting at its input, as many as fit in about
+// 128 MiB and from 4 to 64: raw 3840x2160 frames are 12 to 33 MB each.
+std::string InputQueue(std::size_t frameBytes) {
+  const std::size_t fit = (std::size_t{128} << 20) / std::max<std::size_t>(frameBytes, 1);
+  return std::to_string(std::clamp<std::size_t>(fit, 4, 64));
+}
+
 // ffmpeg's arguments; nothing in them comes from outside but the output
 // path, passed as one argument.
-std::vector<std::string> FfmpegArguments(const RenderSettings& s, const std::string& path) {
+std::vector<std::string> FfmpegArguments(const RenderSettings& s, const std::optional<YuvLayout>& layout,
+                                         const std::string& path) {
   const auto& video = std::get<VideoOutput>(s.output);
+  std::string pixels = s.transparent ? kAlphaPixelFormat : kPixelFormat;
+  std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
+  std::size_t frameBytes = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 4;
+  if (layout) {
+    pixels = EncodedPixelFormat(video, s.transparent);
+    size = std::to_string(layout->width) + "x" + std::to_string(layout->height);
+    frameBytes = layout->Bytes();
+  }
   std::vector<std::string> a = {
       "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
-      "-f", "rawvideo", "-pixel_format", s.transparent ? kAlphaPixelFormat : kPixelFormat,
-      "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
-      "-framerate", RateFraction(s.fps), "-thread_queue_size", "64", "-i", "pipe:3",
+      "-f", "rawvideo", "-pixel_format", pixels, "-video_size", size,
+      "-framerate", RateFraction(s.fps), "-thread_queue_size", InputQueue(frameBytes), "-i", "pipe:3",
       "-f", kSampleFormat, "-ar", std::to_string(kSampleRate), "-ac", "2",
       "-thread_queue_size", "64", "-i", "pipe:4",
       "-map", "0:v", "-map", "1:a"};
@@ -118,12 +134,14 @@ void RequireEncoders(const std::string& ffmpeg, const VideoOutput& video) {
 
 VideoWriter::VideoWriter(const std::string& ffmpeg, const std::string& path, const RenderSettings& settings,
                          const SampleSource& audio)
-    : frameBytes_(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height) * 4),
+    : width_(settings.width),
+      height_(settings.height),
       transparent_(settings.transparent),
+      layout_(OwnConversion(std::get<VideoOutput>(settings.output), settings.transparent, settings.width,
+                            settings.height)),
       shownPath_(std::get<VideoOutput>(settings.output).ToStandardOutput() ? "standard output"
                                                                           : std::get<VideoOutput>(settings.output).path),
       writtenPath_(path) {
-  if (transparent_) alphaFrame_.resize(frameBytes_ / 4);
   int video[2], sound[2];
   if (pipe2(video, O_CLOEXEC) != 0) throw Error(std::string("cannot make a pipe: ") + std::strerror(errno));
   if (pipe2(sound, O_CLOEXEC) != 0) {
@@ -132,6 +150,9 @@ VideoWriter::VideoWriter(const std::string& ffmpeg, const std::string& path, con
     throw Error(std::string("cannot make a pipe: ") + std::strerror(errno));
   }
   for (int* fd : {&video[0], &video[1], &sound[0], &sound[1]}) *fd = MoveHigh(*fd);
+  // A frame is megabytes: a wider pipe takes it in fewer turns between us
+  // and ffmpeg. Where the system refuses, the usual width serves.
+  (void)fcntl(video[1], F_SETPIPE_SZ, 1 << 20);
   videoPipe_ = video[1];
   audioPipe_ = sound[1];
   // ffmpeg's standard error comes back on a pipe of its own; its last line
@@ -145,7 +166,7 @@ VideoWriter::VideoWriter(const std::string& ffmpeg, const std::string& path, con
   std::vector<std::pair<int, int>> descriptors = {{3, video[0]}, {4, sound[0]}, {2, log[1]}};
   if (std::get<VideoOutput>(settings.output).ToStandardOutput()) descriptors.push_back({1, STDOUT_FILENO});
   try {
-    ffmpeg_ = std::make_unique<ChildProcess>(ffmpeg, FfmpegArguments(settings, path), descriptors);
+    ffmpeg_ = std::make_unique<ChildProcess>(ffmpeg, FfmpegArguments(settings, layout_, path), descriptors);
   } catch (...) {
     for (int fd : {video[0], sound[0], log[0], log[1]}) ::close(fd);
     Abandon();
@@ -206,13 +227,23 @@ void VideoWriter::FeedAudio(int fd, SampleStream& stream, std::int64_t samples) 
   audioStream_.reset();  // audio read once need not be held for this track
 }
 
-void VideoWriter::WriteFrame(const std::uint32_t* pixels) {
+std::size_t VideoWriter::PreparedBytes() const {
+  if (layout_) return layout_->Bytes();
+  return transparent_ ? PictureBytes() : 0;
+}
+
+void VideoWriter::Prepare(const std::uint32_t* pixels, std::uint8_t* prepared) const {
+  if (layout_)
+    ConvertToYuv(pixels, width_, height_, *layout_, prepared);
+  else if (transparent_)
+    AlphaFromBlack(pixels, reinterpret_cast<std::uint32_t*>(prepared), PictureBytes() / 4);
+}
+
+void VideoWriter::WriteFrame(const std::uint32_t* pixels, const std::uint8_t* prepared) {
   StartAudio();
-  if (transparent_) {
-    AlphaFromBlack(pixels, alphaFrame_.data(), alphaFrame_.size());
-    pixels = alphaFrame_.data();
-  }
-  if (!WriteAll(videoPipe_, pixels, frameBytes_)) Failed();
+  const bool ok = PreparedBytes() > 0 ? WriteAll(videoPipe_, prepared, PreparedBytes())
+                                      : WriteAll(videoPipe_, pixels, PictureBytes());
+  if (!ok) Failed();
 }
 
 void VideoWriter::ReadLog(int fd) {

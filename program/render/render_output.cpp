@@ -39,10 +39,17 @@ void WritePicture(const std::string& path, const std::string& shown, const std::
   if (!written) throw Error("cannot write " + shown + ": " + error);
 }
 
+// The frames are converted for the encoder on the workers, side by side.
 class VideoSink : public FrameSink {
  public:
   explicit VideoSink(VideoWriter& writer) : writer_(writer) {}
-  void InOrder(std::int64_t, const std::uint32_t* pixels) override { writer_.WriteFrame(pixels); }
+  std::size_t MadeBytes() const override { return writer_.PreparedBytes(); }
+  void Drawn(std::int64_t, const std::uint32_t* pixels, std::uint8_t* made) override {
+    writer_.Prepare(pixels, made);
+  }
+  void InOrder(std::int64_t, const std::uint32_t* pixels, const std::uint8_t* made) override {
+    writer_.WriteFrame(pixels, made);
+  }
 
  private:
   VideoWriter& writer_;
@@ -54,7 +61,7 @@ class PngSequenceSink : public FrameSink {
   PngSequenceSink(const FramePattern& pattern, const OutputFolder& folder, int width, int height, bool transparent)
       : pattern_(pattern), folder_(folder), width_(width), height_(height), transparent_(transparent) {}
 
-  void Drawn(std::int64_t n, const std::uint32_t* pixels) override {
+  void Drawn(std::int64_t n, const std::uint32_t* pixels, std::uint8_t*) override {
     const std::string path = (std::filesystem::path(folder_.path()) / pattern_.Name(n)).string();
     WritePicture(path, pattern_.Path(n), pixels, width_, height_, transparent_);
   }

@@ -172,6 +172,8 @@ TEST(CommandLine, RefusesWhatItCannotUseSayingWhy) {
       {"render a.wav -o x.mp4 --codec xvid", "--codec must be one of h264, hevc, vp9, av1, prores, ffv1, not 'xvid'"},
       {"render a.wav -o x.mp4 --quality 101", "--quality must be a whole number from 0 to 100"},
       {"render a.wav -o x.mp4 --chroma 422", "--chroma must be 444 or 420, not '422'"},
+      {"render a.wav -o x.mp4 --preset quick", "--preset must be one of ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, veryslow, not 'quick'"},
+      {"listen --monitor --preset slow", "--preset goes with -o OUT"},
       {"snapshot a.wav --at 1 -o a.png --codec h264", "unknown option '--codec'"},
       {"render a.wav -o x.mp4 --jobs 0", "--jobs must be a whole number from 1 to 1024"},
       {"render a.wav -o x.mp4 --start -3", "--start must be a time"},

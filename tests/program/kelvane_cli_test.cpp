@@ -3,12 +3,15 @@
 // column, the same output whatever --jobs, and a clear line and nothing
 // left behind for every kind of bad input.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <map>
 #include <thread>
 
@@ -664,7 +667,9 @@ TEST(Progress, ShowsOnATerminalOnly) {
   EXPECT_EQ(piped.err, "");
   EXPECT_NE(piped.out.find("wrote"), std::string::npos);
 
-  // Long enough, at one job, for the bar to show: it waits a second.
+  // The bar waits a second before it shows, and a render this small is done
+  // sooner: ffmpeg is held stopped until kelvane has sent it a frame it
+  // cannot take (so the bar has begun counting) and a second has passed.
   const std::string input = MakeAudio(folder, kWav, 44100, 1, 20.0, Music());
   const std::vector<std::string> arguments = {"render", input, "-o", folder / "long.mp4", "--size", "320x180", "-j", "1"};
   int terminal = -1;
@@ -677,6 +682,34 @@ TEST(Progress, ShowsOnATerminalOnly) {
     execv(kKelvane.c_str(), argv.data());
     _exit(127);
   }
+  const auto safety = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  // A /proc file whole, or empty where its process has just gone.
+  const auto proc = [](const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY);
+    char chunk[4096];
+    for (ssize_t got; fd >= 0 && (got = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(got));
+    if (fd >= 0) close(fd);
+    return text;
+  };
+  const auto encoder = [&]() -> pid_t {
+    std::istringstream children(proc("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+    for (pid_t child; children >> child;)
+      if (proc("/proc/" + std::to_string(child) + "/cmdline").find("pipe:3") != std::string::npos) return child;
+    return -1;
+  };
+  pid_t ffmpeg = -1;
+  while ((ffmpeg = encoder()) < 0 && std::chrono::steady_clock::now() < safety) std::this_thread::yield();
+  ASSERT_GT(ffmpeg, 0) << "no ffmpeg encoding";
+  ASSERT_EQ(kill(ffmpeg, SIGSTOP), 0);
+  const int frames = open(("/proc/" + std::to_string(ffmpeg) + "/fd/3").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(frames, 0) << std::strerror(errno);
+  int waiting = 0;
+  while ((ioctl(frames, FIONREAD, &waiting) != 0 || waiting < 320 * 180) && std::chrono::steady_clock::now() < safety)
+    std::this_thread::yield();
+  close(frames);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_EQ(kill(ffmpeg, SIGCONT), 0);
   std::string screen;
   char buffer[4096];
   for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) screen.append(buffer, static_cast<std::size_t>(got));

@@ -100,9 +100,15 @@ TEST(Listen, ShowsAToneThatAnotherProgramPlays) {
                               "module-null-sink sink_name=kelvane_null sink_properties=device.description=KelvaneNull"},
                              environment);
   ASSERT_GT(server, 0);
+  // Whatever the test's end, nothing it started outlives it.
+  struct StopAtEnd {
+    std::vector<pid_t> pids;
+    ~StopAtEnd() {
+      for (auto pid = pids.rbegin(); pid != pids.rend(); ++pid) Stop(*pid);
+    }
+  } stopAtEnd{{server}};
   const bool up = Await([&] { return testing::Run(pactl, {"info"}, environment).status == 0; });
   if (!up) {
-    Stop(server);
     GTEST_SKIP() << "the PulseAudio server did not start here";
   }
 
@@ -125,10 +131,17 @@ TEST(Listen, ShowsAToneThatAnotherProgramPlays) {
   const pid_t player = Start({pacat, "--playback", "--raw", "--device=kelvane_null", "--format=s16le", "--rate=44100",
                               "--channels=2", folder / "tone.raw"},
                              environment);
+  stopAtEnd.pids.push_back(player);
 
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  const pid_t x = Start({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {});
+  // Without -noreset the server starts afresh each time its last client
+  // leaves, refusing whoever connects meanwhile: here kelvane, just after
+  // xdotool's check below.
+  const pid_t x = Start({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                         "-noreset"},
+                        {});
+  stopAtEnd.pids.push_back(x);
   close(fds[1]);
   std::string number;
   for (char c; read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
@@ -143,13 +156,18 @@ TEST(Listen, ShowsAToneThatAnotherProgramPlays) {
   const pid_t listener = Start({kKelvane, "listen", "--monitor", "--size", "640x360"}, listenEnvironment, folder / "said.txt",
                                folder / "complaints.txt");
   ASSERT_GT(listener, 0);
+  stopAtEnd.pids.push_back(listener);
 
   std::string window;
+  int status = -1;
+  bool ended = false;
   Await([&] {
     std::istringstream found(testing::Run(xdotool, {"search", "--name", "^Kelvane - listening"}, {"DISPLAY=" + display}).out);
     found >> window;
-    return !window.empty();
+    ended = window.empty() && waitpid(listener, &status, WNOHANG) == listener;
+    return !window.empty() || ended;
   });
+  if (ended) stopAtEnd.pids.pop_back();  // reaped: its number may be another's now
   ASSERT_FALSE(window.empty()) << "no window; kelvane said: " << ReadFile(folder / "complaints.txt");
   const std::int64_t expected = ColumnNearest(1500.0, 640);
   std::int64_t shown = -1;
@@ -170,8 +188,7 @@ TEST(Listen, ShowsAToneThatAnotherProgramPlays) {
   });
   EXPECT_EQ(shown, expected) << "the tone's column, as the window shows it";
   testing::Run(xdotool, {"key", "--window", window, "q"}, {"DISPLAY=" + display});
-  int status = -1;
-  Await([&] { return waitpid(listener, &status, WNOHANG) == listener; });
+  if (Await([&] { return waitpid(listener, &status, WNOHANG) == listener; })) stopAtEnd.pids.pop_back();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::string said = ReadFile(folder / "said.txt");
   EXPECT_NE(said.find("pictures followed the sound by"), std::string::npos) << said;
@@ -193,7 +210,6 @@ TEST(Listen, ShowsAToneThatAnotherProgramPlays) {
   const RunResult probe = testing::Run("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of",
                                                             "csv=p=0", folder / "cap.mkv"});
   EXPECT_EQ(probe.out, "video\naudio\n");
-  for (pid_t pid : {player, x, server}) Stop(pid);
 }
 
 }  // namespace

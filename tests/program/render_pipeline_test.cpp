@@ -19,11 +19,11 @@ namespace {
 class Collect : public FrameSink {
  public:
   explicit Collect(std::size_t words) : words_(words) {}
-  void Drawn(std::int64_t n, const std::uint32_t* pixels) override {
+  void Drawn(std::int64_t n, const std::uint32_t* pixels, std::uint8_t*) override {
     const std::lock_guard lock(mutex_);
     drawn[n].assign(pixels, pixels + words_);
   }
-  void InOrder(std::int64_t n, const std::uint32_t* pixels) override {
+  void InOrder(std::int64_t n, const std::uint32_t* pixels, const std::uint8_t*) override {
     order.push_back(n);
     ordered.emplace_back(pixels, pixels + words_);
   }
@@ -92,10 +92,10 @@ TEST_F(RenderPipeline, EveryFrameIsDrawnFromItsOwnSamplesInOrderWhateverTheWorke
 class FailAt : public FrameSink {
  public:
   FailAt(std::int64_t drawn, std::int64_t inOrder) : drawnFailure_(drawn), orderFailure_(inOrder) {}
-  void Drawn(std::int64_t n, const std::uint32_t*) override {
+  void Drawn(std::int64_t n, const std::uint32_t*, std::uint8_t*) override {
     if (n == drawnFailure_) throw Error("no room for frame " + std::to_string(n));
   }
-  void InOrder(std::int64_t n, const std::uint32_t*) override {
+  void InOrder(std::int64_t n, const std::uint32_t*, const std::uint8_t*) override {
     if (n == orderFailure_) throw Error("the pipe broke at frame " + std::to_string(n));
     last = n;
   }
@@ -135,13 +135,18 @@ TEST(FramesInFlight, TwoPerWorkerWithinAFixedNumberOfBytes) {
   // same bytes, unless a single one is larger.
   constexpr std::size_t kBudget = std::size_t{288} << 20;
   for (int side = 1; side <= 16384; side += 97)
-    for (const int jobs : {1, 15, 1024}) {
-      const std::size_t frameBytes = std::size_t{4} * static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
-      const int frames = FramesInFlight(side, side, jobs);
-      EXPECT_GE(frames, 1);
-      EXPECT_LE(frames, 2 * jobs);
-      if (frames > 1) EXPECT_LE(frames * frameBytes, kBudget) << side << " square, " << jobs << " jobs";
-    }
+    for (const int jobs : {1, 15, 1024})
+      for (const bool converted : {false, true}) {
+        // A video's frames keep their 4:2:0 planes beside the picture.
+        const std::size_t words = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+        const std::size_t made = converted ? words * 3 / 2 : 0, frameBytes = 4 * words + made;
+        const int frames = FramesInFlight(side, side, jobs, made);
+        EXPECT_GE(frames, 1);
+        EXPECT_LE(frames, 2 * jobs);
+        if (frames > 1) {
+          EXPECT_LE(frames * frameBytes, kBudget) << side << " square, " << jobs << " jobs";
+        }
+      }
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "cli/command_line.h"
 #include "common/error.h"
 #include "output/transparency.h"
@@ -102,13 +105,70 @@ TEST(VideoChoices, OneQualityScaleMapsToEachCodecsOwn) {
     for (int q = 1; q <= 100; ++q)
       EXPECT_LE(CodecQuality(c.codec, q), CodecQuality(c.codec, q - 1)) << "higher quality, never a coarser setting";
   }
-  // Odd sides are padded only where chroma is subsampled.
-  auto video = std::get<VideoOutput>(ParseOutputTarget("a.mp4"));
-  ChooseVideo({}, false, &video);
-  const auto padded = EncodingArguments(video, false, 95, 53);
-  EXPECT_NE(padded[1].find("pad="), std::string::npos) << padded[1];
-  ChooseVideo({{}, {}, Chroma::k444}, false, &video);
-  EXPECT_EQ(EncodingArguments(video, false, 95, 53)[1].find("pad="), std::string::npos);
+}
+
+// --preset reaches x264 and x265, each with its own default.
+TEST(VideoChoices, PresetsGoToTheEncodersThatHaveThem) {
+  struct Case {
+    std::optional<VideoCodec> codec;
+    std::optional<std::string> asked;
+    const char* given;
+  };
+  for (const Case& c : {Case{{}, {}, "superfast"}, Case{{}, "veryslow", "veryslow"},
+                        Case{VideoCodec::kHevc, {}, "medium"}, Case{VideoCodec::kHevc, "ultrafast", "ultrafast"}}) {
+    auto video = std::get<VideoOutput>(ParseOutputTarget("a.mkv"));
+    ChooseVideo({c.codec, {}, {}, c.asked}, false, &video);
+    const auto arguments = EncodingArguments(video, false, 64, 36);
+    const auto preset = std::find(arguments.begin(), arguments.end(), "-preset");
+    ASSERT_NE(preset, arguments.end()) << CodecName(video.codec);
+    EXPECT_EQ(preset[1], c.given) << CodecName(video.codec);
+  }
+  EXPECT_TRUE(IsPreset("medium"));
+  EXPECT_FALSE(IsPreset("placebo"));
+  EXPECT_FALSE(IsPreset("Medium"));
+}
+
+// 8-bit Y'CbCr is made by our workers, padded to even sides where chroma is
+// halved; ffmpeg converts the rest, padding odd sides where chroma is halved.
+TEST(VideoChoices, OurWorkersConvertTo8BitYuvAndFfmpegTheRest) {
+  using C = VideoCodec;
+  struct Case {
+    const char* output;
+    std::optional<VideoCodec> codec;
+    std::optional<Chroma> chroma;
+    bool transparent;
+    bool ours;
+    int width, height;  // of the frames piped, for a 95x53 picture
+    bool ffmpegPads;
+  };
+  const Case cases[] = {
+      {"a.mp4", {}, {}, false, true, 96, 54, false},
+      {"a.mp4", C::kHevc, Chroma::k444, false, true, 95, 53, false},
+      {"a.webm", {}, {}, true, true, 96, 54, false},
+      {"a.mkv", C::kFfv1, Chroma::k420, false, true, 96, 54, false},
+      {"a.mov", C::kProres, {}, false, false, 95, 53, true},
+      {"a.mov", C::kProres, Chroma::k444, false, false, 95, 53, false},
+      {"a.mkv", C::kFfv1, {}, false, false, 95, 53, false},
+      {"a.mkv", {}, {}, true, false, 95, 53, false},
+  };
+  for (const Case& c : cases) {
+    auto video = std::get<VideoOutput>(ParseOutputTarget(c.output));
+    ChooseVideo({c.codec, {}, c.chroma}, c.transparent, &video);
+    const std::string name = std::string(c.output) + " " + CodecName(video.codec);
+    const auto layout = OwnConversion(video, c.transparent, 95, 53);
+    ASSERT_EQ(layout.has_value(), c.ours) << name;
+    if (layout) {
+      EXPECT_EQ(layout->width, c.width) << name;
+      EXPECT_EQ(layout->height, c.height) << name;
+      EXPECT_EQ(layout->alpha, c.transparent) << name;
+    }
+    const auto arguments = EncodingArguments(video, c.transparent, 95, 53);
+    std::string filters;
+    for (std::size_t i = 0; i + 1 < arguments.size(); ++i)
+      if (arguments[i] == "-vf") filters = arguments[i + 1];
+    EXPECT_EQ(filters.empty(), c.ours || (video.codec == C::kFfv1 && !layout)) << name << ": " << filters;
+    EXPECT_EQ(filters.find("pad=") != std::string::npos, c.ffmpegPads) << name << ": " << filters;
+  }
 }
 
 TEST(Transparency, AlphaIsTheBrightestChannelAndOverBlackGivesThePictureBack) {

@@ -26,6 +26,7 @@ struct VideoOutput {
   VideoCodec codec = VideoCodec::kH264;
   int quality = kDefaultQuality;
   Chroma chroma = Chroma::k420;
+  std::string preset{};  // x264's or x265's preset; empty for the codec's default
 
   bool ToStandardOutput() const { return path == "-"; }
 };

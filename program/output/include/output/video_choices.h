@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "output/output_target.h"
+#include "output/yuv_frame.h"
 
 namespace kelvane::program {
 
@@ -26,7 +27,13 @@ struct VideoAsked {
   std::optional<VideoCodec> codec;
   std::optional<int> quality;    // kMinQuality to kMaxQuality
   std::optional<Chroma> chroma;  // k420 or k444
+  std::optional<std::string> preset{};  // one of kPresetNames
 };
+
+// The speed presets --preset takes for h264 and hevc, fastest first:
+// x264's and x265's own, each trading encoding time for smaller files.
+bool IsPreset(const std::string& name);
+extern const char kPresetNames[];  // "ultrafast, superfast, ..., veryslow"
 
 // "h264", "hevc", "vp9", "av1", "prores", "ffv1".
 std::optional<VideoCodec> CodecByName(const std::string& name);
@@ -47,6 +54,11 @@ std::string VideoEncoder(const VideoOutput& video);
 std::string AudioEncoder(const VideoOutput& video);
 // ffmpeg's pixel format of the encoded video ("yuv420p", "yuva444p10le", "bgra").
 std::string EncodedPixelFormat(const VideoOutput& video, bool transparent);
+
+// The planes the render's workers convert the pictures to, where the
+// encoded format is 8-bit Y'CbCr at 4:2:0 or 4:4:4 (with or without alpha);
+// nullopt where ffmpeg takes the pictures as drawn (RGB) and converts them.
+std::optional<YuvLayout> OwnConversion(const VideoOutput& video, bool transparent, int width, int height);
 
 // ffmpeg's arguments after its inputs: the filters, both encoders, the colour
 // tags and the muxer, up to but not including the output.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "audio/sample_source.h"
 #include "output/child_process.h"
 #include "output/render_settings.h"
+#include "output/yuv_frame.h"
 
 namespace kelvane::program {
 
@@ -37,8 +39,15 @@ class VideoWriter {
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
 
-  // One frame of width x height words, rows packed.
-  void WriteFrame(const std::uint32_t* pixels);
+  // Bytes of a frame as ffmpeg takes it, made from the picture by Prepare:
+  // Y'CbCr planes where we convert, the picture with alpha where it is
+  // transparent; 0 where the picture goes as drawn.
+  std::size_t PreparedBytes() const;
+  // Makes PreparedBytes() bytes at prepared from a picture of width x height
+  // words, rows packed. On any thread, several at once.
+  void Prepare(const std::uint32_t* pixels, std::uint8_t* prepared) const;
+  // Sends the next frame: prepared when PreparedBytes() > 0, else pixels.
+  void WriteFrame(const std::uint32_t* pixels, const std::uint8_t* prepared);
   // Ends both streams and waits for ffmpeg; throws Error if anything failed.
   void Finish();
 
@@ -52,9 +61,11 @@ class VideoWriter {
   [[noreturn]] void Failed();
   void Abandon();
 
-  std::size_t frameBytes_;
+  std::size_t PictureBytes() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4; }
+
+  int width_, height_;
   bool transparent_;
-  std::vector<std::uint32_t> alphaFrame_;  // the frame made transparent
+  std::optional<YuvLayout> layout_;  // where we convert to Y'CbCr
   std::string shownPath_, writtenPath_;  // the user's path; the one ffmpeg writes
   int videoPipe_ = -1, audioPipe_ = -1;
   std::unique_ptr<ChildProcess> ffmpeg_;
