@@ -64,7 +64,7 @@ Comparison Compare(const std::string& decoded, const std::vector<Picture>& pngs)
       const std::uint32_t want = pngs[f].pixels[i];
       const int wr = static_cast<int>(want >> 16 & 0xFF), wg = static_cast<int>(want >> 8 & 0xFF), wb = static_cast<int>(want & 0xFF);
       const auto* got = reinterpret_cast<const unsigned char*>(decoded.data() + f * frameBytes + 3 * i);
-      for (const auto [w, g] : {std::pair{wr, int{got[0]}}, std::pair{wg, int{got[1]}}, std::pair{wb, int{got[2]}}}) {
+      for (const auto& [w, g] : {std::pair{wr, int{got[0]}}, std::pair{wg, int{got[1]}}, std::pair{wb, int{got[2]}}}) {
         squared += double(w - g) * (w - g);
         ++samples;
       }
@@ -158,7 +158,9 @@ TEST_F(Videos, EachCodecDecodesToThePngsOfTheSameInstants) {
     const std::string path = Render(c.name, c.options);
     auto stream = VideoStream(path);
     EXPECT_EQ(stream["codec_name"], c.codec) << c.name;
-    if (*c.profile) EXPECT_EQ(stream["profile"], c.profile) << c.name;
+    if (*c.profile) {
+      EXPECT_EQ(stream["profile"], c.profile) << c.name;
+    }
     EXPECT_EQ(stream["pix_fmt"], c.pixels) << c.name;
     EXPECT_EQ(stream["nb_read_frames"], "10") << c.name;
     const Comparison compared = Compare(Decode(path, false), opaque_);
@@ -214,9 +216,13 @@ TEST_F(Videos, TransparencyIsAlphaFromBlackInPngsAndVideos) {
     const std::string path = Render(c.name, options);
     auto stream = VideoStream(path);
     EXPECT_EQ(stream["codec_name"], c.codec) << c.name;
-    if (*c.profile) EXPECT_EQ(stream["profile"], c.profile) << c.name;
+    if (*c.profile) {
+      EXPECT_EQ(stream["profile"], c.profile) << c.name;
+    }
     EXPECT_EQ(stream["pix_fmt"], c.pixels) << c.name;
-    if (std::string(c.codec) == "vp9") EXPECT_EQ(stream["TAG:alpha_mode"], "1") << "VP9 says it has alpha";
+    if (std::string(c.codec) == "vp9") {
+      EXPECT_EQ(stream["TAG:alpha_mode"], "1") << "VP9 says it has alpha";
+    }
     const std::string decoded = Decode(path, true, c.decoder);
     ASSERT_EQ(decoded.size(), 10u * kWidth * kHeight * 4) << c.name;
     double alphaError = 0;
@@ -273,7 +279,7 @@ TEST_F(Videos, At2997FramesAreTimedExactly) {
   EXPECT_FALSE(fs::exists(here / "n60.png"));
   for (const std::int64_t n : {1, 30, 59}) {
     const std::int64_t end = n * 44100 * 1001 / 30000;
-    char at[32], name[16];
+    char at[32], name[32];
     std::snprintf(at, sizeof at, "%.9f", static_cast<double>(end) / 44100.0);
     std::snprintf(name, sizeof name, "n%02lld.png", static_cast<long long>(n));
     ASSERT_EQ(testing::Run(kKelvane, {"snapshot", input, "--at", at, "-o", here / "shot.png", "--size", "64x36"}).status, 0);

@@ -88,7 +88,7 @@ TEST(YuvFrame, EveryColourIsItsBt709ValueRoundedAndKnownColoursAreExact) {
 // the colour and alpha are those of AlphaFromBlack, clear in the padding.
 TEST(YuvFrame, HalvedChromaIsTheMeanOfEachBlockWithOddSidesPaddedInBlack) {
   std::mt19937 random(7);
-  for (const auto [width, height] : {std::pair{1, 1}, {2, 2}, {7, 5}, {6, 3}, {18, 11}})
+  for (const auto& [width, height] : {std::pair{1, 1}, {2, 2}, {7, 5}, {6, 3}, {18, 11}})
     for (const bool alpha : {false, true}) {
       std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
       for (std::uint32_t& p : pixels) p = random() & 0xFFFFFF;
@@ -99,8 +99,11 @@ TEST(YuvFrame, HalvedChromaIsTheMeanOfEachBlockWithOddSidesPaddedInBlack) {
       ASSERT_EQ(planes.layout.Bytes(),
                 static_cast<std::size_t>(paddedWidth * paddedHeight) * (alpha ? 2 : 1) + paddedWidth * paddedHeight / 2);
       std::vector<std::uint32_t> seen(pixels.size());
-      if (alpha) AlphaFromBlack(pixels.data(), seen.data(), seen.size());
-      else seen = pixels;
+      if (alpha) {
+        AlphaFromBlack(pixels.data(), seen.data(), seen.size());
+      } else {
+        seen = pixels;
+      }
       const auto at = [&](int x, int y) -> std::uint32_t {
         return x < width && y < height ? seen[static_cast<std::size_t>(y) * width + x] : 0;
       };
@@ -108,12 +111,14 @@ TEST(YuvFrame, HalvedChromaIsTheMeanOfEachBlockWithOddSidesPaddedInBlack) {
       for (int y = 0; y < paddedHeight; ++y)
         for (int x = 0; x < paddedWidth; ++x) {
           ASSERT_NEAR(planes.Y(x, y), ExactOf(at(x, y)).y, kNearest) << where << " at " << x << "," << y;
-          if (alpha) ASSERT_EQ(planes.A(x, y), at(x, y) >> 24) << where << " at " << x << "," << y;
+          if (alpha) {
+            ASSERT_EQ(planes.A(x, y), at(x, y) >> 24) << where << " at " << x << "," << y;
+          }
         }
       for (int y = 0; y < paddedHeight / 2; ++y)
         for (int x = 0; x < paddedWidth / 2; ++x) {
           double cb = 0, cr = 0;
-          for (const auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+          for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
             const Exact e = ExactOf(at(2 * x + dx, 2 * y + dy));
             cb += e.cb / 4;
             cr += e.cr / 4;
