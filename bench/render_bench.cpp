@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -102,16 +103,16 @@ BENCHMARK(BM_RenderToRawFrames)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The bound memory sets: every thread fills whole 1920x1080 pictures in turn,
-// two of its own as each job has in flight, as the module's clear does, with
-// nothing drawn. Its frames per second at n threads is the most raw frames
-// can reach there.
+// The bound memory sets: every thread clears whole 1920x1080 pictures in
+// turn, two of its own as each job has in flight, with memset as the module's
+// clear does, and nothing drawn. Its frames per second at n threads is the
+// most raw frames can reach there.
 void BM_WritePictures(benchmark::State& state) {
-  std::vector<std::vector<std::uint32_t>> pictures(2, std::vector<std::uint32_t>(std::size_t{1920} * 1080));
-  std::uint32_t word = 0;
+  std::vector<std::vector<std::uint32_t>> pictures(2, std::vector<std::uint32_t>(std::size_t{1920} * 1080, 1));
+  std::size_t turn = 0;
   for (auto _ : state) {
-    auto& picture = pictures[word % pictures.size()];
-    std::fill(picture.begin(), picture.end(), ++word);
+    auto& picture = pictures[turn++ % pictures.size()];
+    std::memset(picture.data(), 0, picture.size() * sizeof(std::uint32_t));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pictures[0].size() * sizeof(std::uint32_t)));
