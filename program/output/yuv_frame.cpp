@@ -1,6 +1,7 @@
 #include "output/yuv_frame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "output/transparency.h"
@@ -40,26 +41,18 @@ inline std::uint8_t Apply(const Weights& w, int r, int g, int b, int offset, int
 
 constexpr std::uint8_t kBlackLuma = 16;
 
-// The rows' loops vectorise far better with AVX2's 32-bit multiplies; the
-// integers come out the same either way.
-#if defined(__x86_64__) && defined(__linux__)
-#define KELVANE_WIDE __attribute__((target_clones("avx2", "default")))
-#else
-#define KELVANE_WIDE
-#endif
-
 inline int R(std::uint32_t p) { return static_cast<int>(p >> 16 & 0xFF); }
 inline int G(std::uint32_t p) { return static_cast<int>(p >> 8 & 0xFF); }
 inline int B(std::uint32_t p) { return static_cast<int>(p & 0xFF); }
 
-KELVANE_WIDE void LumaRow(const std::uint32_t* row, int width, std::uint8_t* out) {
+[[gnu::always_inline]] inline void LumaRow(const std::uint32_t* row, int width, std::uint8_t* out) {
   for (int x = 0; x < width; ++x) {
     const std::uint32_t p = row[x];
     out[x] = Apply(kY, R(p), G(p), B(p), 16);
   }
 }
 
-KELVANE_WIDE void ChromaRow(const std::uint32_t* row, int width, std::uint8_t* cb, std::uint8_t* cr) {
+[[gnu::always_inline]] inline void ChromaRow(const std::uint32_t* row, int width, std::uint8_t* cb, std::uint8_t* cr) {
   for (int x = 0; x < width; ++x) {
     const std::uint32_t p = row[x];
     cb[x] = Apply(kCb, R(p), G(p), B(p), 128);
@@ -69,8 +62,8 @@ KELVANE_WIDE void ChromaRow(const std::uint32_t* row, int width, std::uint8_t* c
 
 // Chroma of the 2x2 blocks of rows a and b (b may be a row of black, given
 // as nullptr), width the pixels in each; an odd last column pairs with black.
-KELVANE_WIDE void HalvedChromaRow(const std::uint32_t* a, const std::uint32_t* b, int width, std::uint8_t* cb,
-                     std::uint8_t* cr) {
+[[gnu::always_inline]] inline void HalvedChromaRow(const std::uint32_t* a, const std::uint32_t* b, int width,
+                                                   std::uint8_t* cb, std::uint8_t* cr) {
   const auto at = [width](const std::uint32_t* row, int x) -> std::uint32_t {
     return row != nullptr && x < width ? row[x] : 0;
   };
@@ -90,7 +83,53 @@ KELVANE_WIDE void HalvedChromaRow(const std::uint32_t* a, const std::uint32_t* b
   }
 }
 
+// The rows' loops, compiled twice: they vectorise far better with AVX2's
+// 32-bit multiplies, and the integers come out the same either way.
+struct Rows {
+  void (*luma)(const std::uint32_t*, int, std::uint8_t*);
+  void (*chroma)(const std::uint32_t*, int, std::uint8_t*, std::uint8_t*);
+  void (*halved)(const std::uint32_t*, const std::uint32_t*, int, std::uint8_t*, std::uint8_t*);
+};
+
+constexpr Rows kNarrowRows{[](const std::uint32_t* row, int width, std::uint8_t* out) { LumaRow(row, width, out); },
+                           [](const std::uint32_t* row, int width, std::uint8_t* cb, std::uint8_t* cr) {
+                             ChromaRow(row, width, cb, cr);
+                           },
+                           [](const std::uint32_t* a, const std::uint32_t* b, int width, std::uint8_t* cb,
+                              std::uint8_t* cr) { HalvedChromaRow(a, b, width, cb, cr); }};
+
+#if defined(__x86_64__) || defined(__i386__)
+#define KELVANE_WIDE_ROWS 1
+__attribute__((target("avx2"))) void WideLumaRow(const std::uint32_t* row, int width, std::uint8_t* out) {
+  LumaRow(row, width, out);
+}
+__attribute__((target("avx2"))) void WideChromaRow(const std::uint32_t* row, int width, std::uint8_t* cb,
+                                                   std::uint8_t* cr) {
+  ChromaRow(row, width, cb, cr);
+}
+__attribute__((target("avx2"))) void WideHalvedChromaRow(const std::uint32_t* a, const std::uint32_t* b, int width,
+                                                         std::uint8_t* cb, std::uint8_t* cr) {
+  HalvedChromaRow(a, b, width, cb, cr);
+}
+constexpr Rows kWideRows{WideLumaRow, WideChromaRow, WideHalvedChromaRow};
+#endif
+
+std::atomic<bool> narrowForced{false};
+
+const Rows& ChosenRows() {
+#ifdef KELVANE_WIDE_ROWS
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  if (wide && !narrowForced.load(std::memory_order_relaxed)) return kWideRows;
+#endif
+  return kNarrowRows;
+}
+
 }  // namespace
+
+void ForceNarrowYuvRows(bool narrow) { narrowForced.store(narrow, std::memory_order_relaxed); }
 
 std::size_t YuvLayout::LumaBytes() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
 
@@ -119,6 +158,7 @@ void ConvertToYuv(const std::uint32_t* pixels, int width, int height, const YuvL
   // With alpha the rows are first made clear, two at a time.
   std::vector<std::uint32_t> clear(layout.alpha ? 2 * w : 0);
   const int step = layout.halved ? 2 : 1;
+  const Rows& convert = ChosenRows();
   for (int y = 0; y < layout.height; y += step) {
     const std::uint32_t* rows[2] = {nullptr, nullptr};
     for (int i = 0; i < step; ++i) {
@@ -137,7 +177,7 @@ void ConvertToYuv(const std::uint32_t* pixels, int width, int height, const YuvL
         if (layout.alpha) std::fill(clearness, clearness + lw, 0);
         continue;
       }
-      LumaRow(rows[i], width, row);
+      convert.luma(rows[i], width, row);
       std::fill(row + width, row + lw, kBlackLuma);
       if (layout.alpha) {
         for (int x = 0; x < width; ++x) clearness[x] = static_cast<std::uint8_t>(rows[i][x] >> 24);
@@ -146,9 +186,9 @@ void ConvertToYuv(const std::uint32_t* pixels, int width, int height, const YuvL
     }
     const std::size_t c = static_cast<std::size_t>(y / step) * cw;
     if (layout.halved)
-      HalvedChromaRow(rows[0], rows[1], width, cb + c, cr + c);
+      convert.halved(rows[0], rows[1], width, cb + c, cr + c);
     else
-      ChromaRow(rows[0], width, cb + c, cr + c);
+      convert.chroma(rows[0], width, cb + c, cr + c);
   }
 }
 

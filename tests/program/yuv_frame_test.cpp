@@ -51,7 +51,15 @@ Planes Convert(const std::vector<std::uint32_t>& pixels, int width, int height, 
   return planes;
 }
 
-TEST(YuvFrame, EveryColourIsItsBt709ValueRoundedAndKnownColoursAreExact) {
+// Each case runs with the widest rows this machine has and with the rows of
+// a machine without AVX2.
+class YuvFrame : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { ForceNarrowYuvRows(GetParam()); }
+  void TearDown() override { ForceNarrowYuvRows(false); }
+};
+
+TEST_P(YuvFrame, EveryColourIsItsBt709ValueRoundedAndKnownColoursAreExact) {
   // All 2^24 colours, one picture row of 4096 at a time.
   std::vector<std::uint32_t> row(4096);
   for (std::uint32_t first = 0; first < (1u << 24); first += 4096) {
@@ -86,7 +94,7 @@ TEST(YuvFrame, EveryColourIsItsBt709ValueRoundedAndKnownColoursAreExact) {
 
 // Odd sides gain black; halved chroma is each 2x2 block's mean; with alpha
 // the colour and alpha are those of AlphaFromBlack, clear in the padding.
-TEST(YuvFrame, HalvedChromaIsTheMeanOfEachBlockWithOddSidesPaddedInBlack) {
+TEST_P(YuvFrame, HalvedChromaIsTheMeanOfEachBlockWithOddSidesPaddedInBlack) {
   std::mt19937 random(7);
   for (const auto& [width, height] : {std::pair{1, 1}, {2, 2}, {7, 5}, {6, 3}, {18, 11}})
     for (const bool alpha : {false, true}) {
@@ -135,6 +143,9 @@ TEST(YuvFrame, HalvedChromaIsTheMeanOfEachBlockWithOddSidesPaddedInBlack) {
   EXPECT_EQ(clear.Cr(0, 0), 240);  // pure red under alpha 0x40
   EXPECT_EQ(clear.Y(1, 0), 16);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, YuvFrame, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Narrow" : "Widest"; });
 
 }  // namespace
 }  // namespace kelvane::program
