@@ -171,7 +171,10 @@ std::vector<std::string> EncodingArguments(const VideoOutput& video, bool transp
     // players assume for video: by our workers where they make the format,
     // by ffmpeg otherwise. Subsampled chroma needs even sides: an odd one
     // gets a row or column of black, transparent where there is alpha.
-    if (!OwnConversion(video, transparent, width, height)) {
+    const std::optional<YuvLayout> own = OwnConversion(video, transparent, width, height);
+    // Our halved chroma is each 2x2 block's mean, sited at its centre.
+    if (own && own->halved) a.insert(a.end(), {"-chroma_sample_location", "center"});
+    if (!own) {
       std::string filters;
       if (video.chroma != Chroma::k444 && (width % 2 != 0 || height % 2 != 0))
         filters = "pad=ceil(iw/2)*2:ceil(ih/2)*2:color=black@0,";

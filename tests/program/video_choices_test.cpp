@@ -168,6 +168,8 @@ TEST(VideoChoices, OurWorkersConvertTo8BitYuvAndFfmpegTheRest) {
       if (arguments[i] == "-vf") filters = arguments[i + 1];
     EXPECT_EQ(filters.empty(), c.ours || (video.codec == C::kFfv1 && !layout)) << name << ": " << filters;
     EXPECT_EQ(filters.find("pad=") != std::string::npos, c.ffmpegPads) << name << ": " << filters;
+    const auto sited = std::find(arguments.begin(), arguments.end(), "-chroma_sample_location");
+    EXPECT_EQ(sited != arguments.end() && sited[1] == "center", layout && layout->halved) << name;
   }
 }
 
