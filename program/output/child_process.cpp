@@ -61,6 +61,14 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   }
   for (int fd = 0; fd < 2; ++fd)
     if (!given[fd]) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  // Nothing else of ours reaches the child, whatever a library opened
+  // without close-on-exec: an inherited pipe end would keep a reader waiting.
+  int last = 2;
+  for (const auto& [child, parent] : descriptors) last = std::max(last, child);
+  for (int fd = 3; fd < last; ++fd)
+    if (std::none_of(descriptors.begin(), descriptors.end(), [fd](const auto& pair) { return pair.first == fd; }))
+      posix_spawn_file_actions_addclose(&actions, fd);
+  posix_spawn_file_actions_addclosefrom_np(&actions, last + 1);
 
   // The child starts with default signal handling: this program ignores
   // SIGPIPE and blocks signals in some threads, and both would be inherited.
