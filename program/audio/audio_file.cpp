@@ -27,8 +27,11 @@ std::int64_t LengthAtSampleRate(std::int64_t samples, std::int64_t rate) {
 class AudioFileStream : public SampleStream {
  public:
   AudioFileStream(const std::string& path, std::int64_t fileSamples, bool exact, std::int64_t length,
-                  std::int64_t first)
-      : reader_(std::make_unique<MediaDecoder>(path, fileSamples, exact)), length_(length), position_(first) {
+                  std::int64_t first, bool estimated)
+      : reader_(std::make_unique<MediaDecoder>(path, fileSamples, exact)),
+        length_(length),
+        position_(first),
+        estimated_(estimated) {
     const std::int64_t rate = reader_->rate();
     if (rate == kSampleRate) {
       reader_->Seek(std::max<std::int64_t>(first, 0));
@@ -68,6 +71,11 @@ class AudioFileStream : public SampleStream {
         if (length_ <= position_) break;
         got = std::min<std::size_t>(got, static_cast<std::size_t>(length_ - position_));
         want = std::min<std::size_t>(want, static_cast<std::size_t>(length_ - position_));
+      }
+      if (got == 0 && estimated_) {
+        // The length was only the header's estimate: the sound ends here.
+        length_ = position_;
+        break;
       }
       if (got == 0) {
         // The decoder or the filter came out a little short of the length:
@@ -132,6 +140,7 @@ class AudioFileStream : public SampleStream {
   std::int64_t length_;
   std::int64_t position_;     // sample at kSampleRate that Read gives next
   bool open_ = false;         // read once: length_ is a bound until the input ends
+  bool estimated_ = false;    // length_ is the header's guess, not a count
   std::int64_t inputSamples_ = 0;
   std::int64_t discard_ = 0;  // filter output before position_, from the pre-roll
   std::vector<float> input_, output_;
@@ -147,6 +156,7 @@ AudioFile::AudioFile(std::string path, bool estimatedLength) : path_(std::move(p
   rate_ = reader.rate();
   fileSamples_ = reader.samples();
   exact_ = reader.exactLength();
+  estimated_ = estimatedLength && !exact_;
   if (static_cast<double>(fileSamples_) / rate_ > kMaxSeconds)
     throw Error(path_ + " is too long: more than 1000 hours");
   length_ = LengthAtSampleRate(fileSamples_, rate_);
@@ -157,7 +167,7 @@ AudioFile::AudioFile(std::string path, bool estimatedLength) : path_(std::move(p
 }
 
 std::unique_ptr<SampleStream> AudioFile::Open(std::int64_t first) const {
-  return std::make_unique<AudioFileStream>(path_, fileSamples_, exact_, length_, first);
+  return std::make_unique<AudioFileStream>(path_, fileSamples_, exact_, length_, first, estimated_);
 }
 
 std::unique_ptr<SampleStream> StreamFromStart(std::unique_ptr<MediaDecoder> decoder) {

@@ -94,8 +94,10 @@ class Player {
   }
 
  private:
-  // Audio read once has no end until it has been read.
+  // Audio read once has no end until it has been read; a file's ends where
+  // its sound did when read to the end, whatever its header claimed.
   std::int64_t End() const {
+    if (soundEnd_ >= 0) return soundEnd_;
     const std::int64_t length = audio_.length();
     return length == kUnknownLength ? std::numeric_limits<std::int64_t>::max() : length;
   }
@@ -168,8 +170,8 @@ class Player {
       const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kFeedBlock, End() - fed_));
       const std::size_t got = stream_->Read(block_.data(), want);
       if (got == 0) {
-        fed_ = std::max(fed_, audio_.length());
-        if (audio_.length() == kUnknownLength) fed_ = End();
+        // A damaged or lying header must not hold the window on silence.
+        soundEnd_ = fed_;
         break;
       }
       output_.Queue(block_.data(), got);
@@ -215,6 +217,7 @@ class Player {
   std::unique_ptr<HostFrame> hostFrame_;
   std::unique_ptr<SampleStream> stream_;
   std::int64_t fed_ = 0;  // the next sample to queue
+  std::int64_t soundEnd_ = -1;  // where the sound was found to end, once it was
   std::vector<float> block_;
   std::vector<std::uint32_t> pixels_;
   bool quit_ = false;

@@ -435,6 +435,24 @@ TEST_F(PlayWindow, ClosesByItselfAtTheEndOfTheFile) {
   EXPECT_NEAR(CrossingsPerSecond(played, 0), 440.0, 10.0);
 }
 
+// An MP3 whose header claims 65,535 frames (28 minutes) over a second of
+// sound: play ends with the sound, not with the claim.
+TEST_F(PlayWindow, EndsWhereTheSoundDoesWhateverTheHeaderClaims) {
+  const std::string wav = Tone("claims.wav", 1.0, Tones(440, 440, 0.1)), mp3 = folder_ / "claims.mp3";
+  ASSERT_EQ(testing::Run("/usr/bin/ffmpeg", {"-v", "error", "-i", wav, "-c:a", "libmp3lame", mp3}).status, 0);
+  std::string bytes = ReadFile(mp3);
+  auto tag = bytes.find("Info");
+  if (tag == std::string::npos) tag = bytes.find("Xing");
+  ASSERT_NE(tag, std::string::npos) << "no frame count in the encoder's header";
+  ASSERT_TRUE(bytes[tag + 7] & 1) << "the header has no frame count";
+  for (int i = 0; i < 4; ++i) bytes[tag + 8 + i] = static_cast<char>(i < 2 ? 0x00 : 0xFF);
+  WriteText(mp3, bytes);
+  player_ = Spawn({kKelvane, "play", mp3, "--size", "640x360"}, Environment());
+  ASSERT_GT(player_, 0);
+  EXPECT_EQ(Ended(kPatience), 0) << "still playing the minutes the header claims";
+  EXPECT_NEAR(static_cast<double>(Played().size() / 2), 44100.0, 4410.0);
+}
+
 TEST_F(PlayWindow, WithoutADisplaySaysSoInOneLine) {
   const std::string file = Tone("any.wav", 0.5, Tones(440, 440));
   const RunResult run = testing::Run(kKelvane, {"play", file}, {"DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});

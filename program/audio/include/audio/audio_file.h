@@ -15,7 +15,8 @@ class AudioFile : public SampleSource {
  public:
   // Checks that path can be played; throws Error saying why not. An
   // estimated length, where the file has no exact count, spares decoding it
-  // all first.
+  // all first; its streams then end where the sound does, before or at the
+  // estimate, rather than being made up to it with silence.
   explicit AudioFile(std::string path, bool estimatedLength = false);
 
   std::int64_t length() const override { return length_; }
@@ -29,6 +30,7 @@ class AudioFile : public SampleSource {
   int rate_ = 0;
   std::int64_t fileSamples_ = 0;
   bool exact_ = false;  // the length is the header's count
+  bool estimated_ = false;  // the length is a guess from the header
   std::int64_t length_ = 0;
 };
 
