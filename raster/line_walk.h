@@ -418,47 +418,35 @@ struct UprightBlender {
   }
 
 #if KELVANE_LINE_WALK_SSE2
-  // Whether the block's steps go down one row each, every one drawn.
-  static bool Regular(const Block& b, int count, std::int64_t lastRow) {
+  // Whether the block's steps go one row each, down (Step 1) or up (Step
+  // -1), every one drawn.
+  template <int Step>
+  static bool Consecutive(const Block& b, int count, std::int64_t lastRow) {
     const std::int32_t first = b.iy[0];
-    if (first < 1 || first + static_cast<std::int64_t>(count) - 1 > lastRow) return false;
-    // Four steps at a time: iy[j] - j is first at every step.
+    const std::int64_t top = Step > 0 ? first : static_cast<std::int64_t>(first) - (count - 1);
+    const std::int64_t bottom = Step > 0 ? static_cast<std::int64_t>(first) + (count - 1) : first;
+    if (top < 1 || bottom > lastRow) return false;
+    // Four steps at a time: iy[j] - Step * j is first at every step.
     const __m128i expected = _mm_set1_epi32(first);
-    __m128i index = _mm_set_epi32(3, 2, 1, 0);
+    __m128i index = _mm_set_epi32(3 * Step, 2 * Step, Step, 0);
     __m128i same = _mm_set1_epi32(-1);
     int j = 0;
-    for (; j + 4 <= count; j += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
+    for (; j + 4 <= count; j += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4 * Step))) {
       const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.iy + j));
       same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_sub_epi32(rows, index), expected));
     }
     bool regular = _mm_movemask_epi8(same) == 0xFFFF;
-    for (; j < count; ++j) regular &= b.iy[j] == first + j;
+    for (; j < count; ++j) regular &= b.iy[j] == first + Step * j;
     return regular;
   }
+  static bool Regular(const Block& b, int count, std::int64_t lastRow) { return Consecutive<1>(b, count, lastRow); }
+  static bool RegularUp(const Block& b, int count, std::int64_t lastRow) { return Consecutive<-1>(b, count, lastRow); }
 
   Colour BlendPixel(Colour pixel, std::int32_t w) const {
     return splat::Blend<Mode, InScale>(pixel, colour, w);
   }
   Colour BlendNeighbour(Colour pixel, std::int32_t w) const {
     return WholeColumn ? pixel | 0xFF000000u : splat::Blend<Mode, InScale>(pixel, colour, w);
-  }
-
-  // Whether the block's steps go up one row each, every one drawn.
-  static bool RegularUp(const Block& b, int count, std::int64_t lastRow) {
-    const std::int32_t first = b.iy[0];
-    if (first > lastRow || static_cast<std::int64_t>(first) - (count - 1) < 1) return false;
-    // Four steps at a time: iy[j] + j is first at every step.
-    const __m128i expected = _mm_set1_epi32(first);
-    __m128i index = _mm_set_epi32(3, 2, 1, 0);
-    __m128i same = _mm_set1_epi32(-1);
-    int j = 0;
-    for (; j + 4 <= count; j += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
-      const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.iy + j));
-      same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_add_epi32(rows, index), expected));
-    }
-    bool regular = _mm_movemask_epi8(same) == 0xFFFF;
-    for (; j < count; ++j) regular &= b.iy[j] == first - j;
-    return regular;
   }
 
   // A block that goes up a row a step, row by row: row iy0 - i is the upper
