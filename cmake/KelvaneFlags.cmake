@@ -7,6 +7,23 @@ add_library(kelvane_flags INTERFACE)
 target_compile_features(kelvane_flags INTERFACE cxx_std_20)
 target_compile_options(kelvane_flags INTERFACE
   -ffp-contract=off -fno-fast-math -Wall -Wextra -Wpedantic -Wshadow)
-if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+# (emscripten calls its processor x86 too.)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" AND NOT EMSCRIPTEN)
   target_compile_options(kelvane_flags INTERFACE -msse2 -mfpmath=sse)
+endif()
+# clang (the fuzz build, emscripten) stops evaluating constant expressions
+# long before the power tables computed at compile time are done.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(kelvane_flags INTERFACE -fconstexpr-steps=4000000)
+endif()
+# A standard library without std::bit_cast (libc++ 13) gets the compiler's
+# builtin under that name, before every source, so the sources stay as they are.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_FLAGS -std=c++20)
+check_cxx_source_compiles("#include <bit>
+int main() { return std::bit_cast<int>(1.0f) != 0 ? 0 : 1; }" KELVANE_HAS_BIT_CAST)
+unset(CMAKE_REQUIRED_FLAGS)
+if(NOT KELVANE_HAS_BIT_CAST)
+  target_compile_options(kelvane_flags INTERFACE
+    "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/bit_cast_shim.h")
 endif()
