@@ -69,7 +69,10 @@ class Browser {
   }
 
   _failAll(error) {
-    for (const { failed } of this.pending.values()) failed(error);
+    for (const { failed, timer } of this.pending.values()) {
+      clearTimeout(timer);
+      failed(error);
+    }
     this.pending.clear();
     this.dead = error;
   }
@@ -144,7 +147,9 @@ class Browser {
   async close() {
     if (!this.dead) {
       this.send('Browser.close', {}, undefined, 10000).catch(() => {});
-      const ended = await Promise.race([this.exited.then(() => true), new Promise((done) => setTimeout(done, 10000, false))]);
+      let timer;
+      const ended = await Promise.race([this.exited.then(() => true), new Promise((done) => (timer = setTimeout(done, 10000, false)))]);
+      clearTimeout(timer);
       if (!ended) this.child.kill('SIGKILL');
     }
     await this.exited;

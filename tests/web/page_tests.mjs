@@ -208,7 +208,10 @@ async function main() {
       mounts = { '/': folder, '/fixtures/': o.fixtures };
     }
     const server = await serve(mounts);
-    cleanup.push(() => new Promise((done) => server.close(done)));
+    cleanup.push(() => new Promise((done) => {
+      server.close(done);
+      server.closeAllConnections();
+    }));
     const origin = `http://127.0.0.1:${server.address().port}`;
     try {
       browser = await launch();
