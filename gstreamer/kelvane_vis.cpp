@@ -237,10 +237,12 @@ gboolean Render(GstAudioVisualizer* scope, GstBuffer*, GstVideoFrame* video) {
 bool LoadModule(KelvaneVis* self) {
   VisState& state = StateOf(self);
   const std::lock_guard<std::mutex> hold(state.lock);
+  // The property's path, else beside this plug-in's file, else installed.
+  const std::string pluginFolder = kelvane::LibraryFolder(reinterpret_cast<const void*>(&LoadModule));
   std::string error;
   const std::string path = kelvane::FindModule(
-      kelvane::PluginModuleSearch(state.modulePath, kelvane::LibraryFolder(reinterpret_cast<const void*>(&LoadModule)),
-                                  KELVANE_GST_INSTALLED_MODULE_FOLDER, "set the module property to its path"),
+      kelvane::PluginModuleSearch(state.modulePath, pluginFolder, KELVANE_GST_INSTALLED_MODULE_FOLDER,
+                                  "set the module property to its path"),
       &error);
   if (!path.empty()) state.module = kelvane::AcquireModule(path, &error);
   if (state.module == nullptr) {

@@ -83,7 +83,8 @@ ModuleSearch PluginModuleSearch(const std::string& given, const std::string& plu
                                 const std::string& installedFolder, const std::string& hint) {
   const fs::path folder = pluginFolder.empty() ? fs::path(".") : fs::path(pluginFolder);
   return {given,
-          {(folder / kModuleFileName).string(), (folder / installedFolder / kModuleFileName).lexically_normal().string()},
+          {(folder / kModuleFileName).string(),
+           (folder / installedFolder / kModuleFileName).lexically_normal().string()},
           "",
           hint};
 }

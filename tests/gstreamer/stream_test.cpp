@@ -136,11 +136,11 @@ TEST(KelvaneVisClock, StampsAndPositionsConvertAsGStreamerScalesThem) {
                               kTop, kTop - 1, kTop / 2, kTop / 44100, kTop / 44100 * 1000, 18446744073709u};
   for (guint64 v = 1; v < kTop / 3; v = v * 3 + 1) values.push_back(v);
   for (const guint64 v : values) {
-    EXPECT_EQ(host::NanosecondsToSample(v), static_cast<std::int64_t>(gst_util_uint64_scale_round(v, kRate, GST_SECOND)))
-        << v;
+    const auto position = static_cast<std::int64_t>(gst_util_uint64_scale_round(v, kRate, GST_SECOND));
+    EXPECT_EQ(host::NanosecondsToSample(v), position) << v;
     if (v <= static_cast<guint64>(std::numeric_limits<std::int64_t>::max())) {
-      const auto position = static_cast<std::int64_t>(v);
-      EXPECT_EQ(host::SampleToNanoseconds(position), gst_util_uint64_scale_round(v, GST_SECOND, kRate)) << v;
+      const auto sample = static_cast<std::int64_t>(v);
+      EXPECT_EQ(host::SampleToNanoseconds(sample), gst_util_uint64_scale_round(v, GST_SECOND, kRate)) << v;
     }
   }
   EXPECT_EQ(host::SampleToNanoseconds(-5), 0u);

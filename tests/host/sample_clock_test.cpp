@@ -40,7 +40,8 @@ std::vector<std::int64_t> SignedStamps() {
       for (std::int64_t d = -3; d <= 3; ++d)
         if ((d <= 0 || edge <= kMax - d) && (d >= 0 || edge >= kMin - d)) stamps.push_back(edge + d);
   std::mt19937_64 random(20);
-  for (int i = 0; i < 20000; ++i) stamps.push_back(static_cast<std::int64_t>(random() >> (1 + i % 63)) * (i % 2 ? 1 : -1));
+  for (int i = 0; i < 20000; ++i)
+    stamps.push_back(static_cast<std::int64_t>(random() >> (1 + i % 63)) * (i % 2 ? 1 : -1));
   return stamps;
 }
 

@@ -76,7 +76,9 @@ TEST(SampleRing, HolesAreSilenceAndJumpsStartAfresh) {
   Write(&ring, 1300, 500, false);
   EXPECT_FALSE(ring.WriteSilence(1800, 200));
   Write(&ring, 2000, 500, false);
-  const auto heard = [](std::int64_t p) { return (p >= 0 && p < 1000) || (p >= 1300 && p < 1800) || (p >= 2000 && p < 2500); };
+  const auto heard = [](std::int64_t p) {
+    return (p >= 0 && p < 1000) || (p >= 1300 && p < 1800) || (p >= 2000 && p < 2500);
+  };
   for (const std::int64_t end : {std::int64_t{1100}, std::int64_t{1500}, std::int64_t{2100}, std::int64_t{2500}})
     EXPECT_EQ(WindowDifference(ring, end, heard), "") << "window ending at " << end;
 

@@ -56,8 +56,9 @@ TEST(ModuleSearch, OneMessageSaysWhereItLookedAndHowToNameTheFile) {
                 "not set"},
            // A plug-in's: beside it, then the installed folder relative to it.
            Case{PluginModuleSearch("", folder / "lib/x86_64/gstreamer-1.0", "../../kelvane", "set the property"),
-                "cannot find the module Kelvane_R.svp: it is not in " + folder / "lib/x86_64/gstreamer-1.0/Kelvane_R.svp" +
-                    " nor " + folder / "lib/kelvane/Kelvane_R.svp" + "; set the property"},
+                "cannot find the module Kelvane_R.svp: it is not in " +
+                    folder / "lib/x86_64/gstreamer-1.0/Kelvane_R.svp" + " nor " + folder / "lib/kelvane/Kelvane_R.svp" +
+                    "; set the property"},
            Case{PluginModuleSearch("", "", "../lib", ""),
                 "cannot find the module Kelvane_R.svp: it is not in ./Kelvane_R.svp nor ../lib/Kelvane_R.svp"},
        }) {

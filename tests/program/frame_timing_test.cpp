@@ -103,7 +103,7 @@ std::int16_t SixteenAt(std::int64_t i, int channel) {
   return static_cast<std::int16_t>(channel == 0 ? i % 65536 - 32768 : 32767 - i % 65536);
 }
 
-// The samples of a 16-bit file as kelvane reads them: at full scale.
+// The samples of a 16-bit file as kelvane's decoder serves them: times 2^-15.
 class SixteenBitSource : public SampleSource {
  public:
   std::int64_t length() const override { return 65536; }
@@ -116,7 +116,8 @@ class SixteenBitSource : public SampleSource {
     std::size_t Read(float* stereo, std::size_t count) override {
       std::size_t done = 0;
       for (; done < count && at_ < 65536; ++done, ++at_)
-        for (int c = 0; c < 2; ++c) stereo[2 * done + c] = at_ < 0 ? 0.0f : host::FullScale(SixteenAt(at_, c));
+        for (int c = 0; c < 2; ++c)
+          stereo[2 * done + c] = at_ < 0 ? 0.0f : static_cast<float>(SixteenAt(at_, c)) * (1.0f / 0x8000);
       return done;
     }
 
