@@ -7,15 +7,13 @@
 //   await kelvane.start();
 //
 // Each picture shows the 512 samples of each channel that the audio context
-// is playing at that moment, at 44,100 Hz, taken from a ring that an
-// AudioWorklet fills as the context renders. The conversion to the module's
-// 8-bit samples and the pixels' channel order are done in WebAssembly, so
-// that every pixel is the one the native module draws from the same samples.
+// is playing at that moment, at 44,100 Hz. An AudioWorklet hands over every
+// block the context renders; the blocks go into the host core's ring in
+// WebAssembly, which also converts the window to the module's 8-bit samples
+// and mends the pixels' channel order, so that every pixel is the one the
+// native module draws from the same samples.
 
 const kSamples = 512;
-const kModuleRate = 44100;
-// Samples of each channel kept: long enough for any output latency.
-const kRingSamples = 1 << 15;
 // Sides the module draws at most.
 const kLargestSide = 16384;
 
@@ -55,9 +53,17 @@ const elementSources = new WeakMap();
 async function instantiate(url) {
   if (!webAssemblySupported()) throw new KelvaneError('no-webassembly', 'this browser cannot run WebAssembly');
   const module = await compile(url);
-  // The module prints nothing and reads no clock: memory growth is all it
-  // tells its host, and the views are made again after each call that may grow.
-  const instance = await WebAssembly.instantiate(module, { env: { emscripten_notify_memory_growth() {} } });
+  // The module prints nothing and reads no clock: it tells its host of
+  // memory growth (the views are made again after each call that may grow)
+  // and ends where an allocation fails.
+  const instance = await WebAssembly.instantiate(module, {
+    env: { emscripten_notify_memory_growth() {} },
+    wasi_snapshot_preview1: {
+      proc_exit(code) {
+        throw new KelvaneError('size', `the module ran out of memory (${code})`);
+      },
+    },
+  });
   const exports = instance.exports;
   exports._initialize();
   return exports;
@@ -88,8 +94,10 @@ export class Kelvane {
     this._ownAudio = false;
     this._input = null;
     this._tap = null;
-    this._ring = [new Float32Array(kRingSamples), new Float32Array(kRingSamples)];
-    this._ringEnd = 0;
+    // One past the last position written into the ring, and the change of
+    // rate when the context cannot run at the module's.
+    this._written = 0;
+    this._rateChange = null;
     this._frameRequest = 0;
     this._image = null;
     this._resizeObserver = null;
@@ -97,6 +105,7 @@ export class Kelvane {
     this.framesDrawn = 0;
     this.ready = instantiate(options.wasmUrl ?? new URL('./kelvane.wasm', import.meta.url)).then((exports) => {
       this._wasm = exports;
+      this._rate = exports.kelvane_web_sample_rate();
       this.moduleName = moduleName(exports, exports.kelvane_web_start());
       this._followDisplayedSize();
       return this;
@@ -173,10 +182,12 @@ export class Kelvane {
       frame.set(first, 0);
       frame.set(second, kSamples);
     } else {
-      const samples = new Float32Array(exports.memory.buffer, exports.kelvane_web_samples(), 2 * kSamples);
-      samples.set(first, 0);
-      samples.set(second, kSamples);
-      exports.kelvane_web_convert();
+      const stereo = new Float32Array(exports.memory.buffer, exports.kelvane_web_staged(), 2 * kSamples);
+      for (let i = 0; i < kSamples; ++i) {
+        stereo[2 * i] = first[i];
+        stereo[2 * i + 1] = second[i];
+      }
+      exports.kelvane_web_fill_given();
     }
     this._draw();
   }
@@ -231,9 +242,9 @@ export class Kelvane {
       this._ownAudio = false;
     } else if (!this._audio) {
       // The module's own rate, so that the browser resamples to it; where it
-      // cannot, the ring is read at the context's rate and interpolated.
+      // cannot, the blocks are resampled here.
       try {
-        this._audio = new AudioContext({ sampleRate: kModuleRate, latencyHint: 'interactive' });
+        this._audio = new AudioContext({ sampleRate: this._rate, latencyHint: 'interactive' });
       } catch {
         this._audio = new AudioContext({ latencyHint: 'interactive' });
       }
@@ -294,7 +305,9 @@ export class Kelvane {
     tap.connect(this._audio.destination);
     this._input = input;
     this._tap = tap;
-    this._ringEnd = 0;
+    this._written = 0;
+    this._rateChange = this._audio.sampleRate === this._rate ? null : new RateChange(this._audio.sampleRate, this._rate);
+    this._wasm.kelvane_web_reset();
   }
 
   _disconnect() {
@@ -307,27 +320,29 @@ export class Kelvane {
     this._input = null;
   }
 
-  // A block from the tap: both channels' samples ending at context frame end.
+  // A block from the tap: both channels' samples ending at context frame
+  // end, into the ring at the module's rate.
   _take({ end, first, second }) {
-    const count = first.length;
-    if (end - count > this._ringEnd) {
-      // Frames the tap did not see (a suspended context): silence.
-      for (let f = Math.max(this._ringEnd, end - count - kRingSamples); f < end - count; ++f) {
-        this._ring[0][f % kRingSamples] = 0;
-        this._ring[1][f % kRingSamples] = 0;
+    const exports = this._wasm;
+    let position = end - first.length;
+    if (this._rateChange) ({ position, first, second } = this._rateChange.block(position, first, second));
+    const room = exports.kelvane_web_staged_pairs();
+    for (let start = 0; start < first.length; start += room) {
+      const count = Math.min(room, first.length - start);
+      const stereo = new Float32Array(exports.memory.buffer, exports.kelvane_web_staged(), 2 * count);
+      for (let i = 0; i < count; ++i) {
+        stereo[2 * i] = first[start + i];
+        stereo[2 * i + 1] = second[start + i];
       }
+      exports.kelvane_web_write(position + start, count);
     }
-    for (let i = 0; i < count; ++i) {
-      const at = (end - count + i) % kRingSamples;
-      this._ring[0][at] = first[i];
-      this._ring[1][at] = second[i];
-    }
-    this._ringEnd = Math.max(this._ringEnd, end);
+    this._written = Math.max(this._written, position + first.length);
   }
 
-  // The context frame being heard now: the output timestamp carried forward
-  // to this moment, else the context's time less its latency.
-  _playingFrame() {
+  // The position being heard now, at the module's rate: the output
+  // timestamp carried forward to this moment, else the context's time less
+  // its latency.
+  _playingPosition() {
     const audio = this._audio;
     let time = audio.currentTime - (audio.outputLatency || audio.baseLatency || 0);
     if (typeof audio.getOutputTimestamp === 'function') {
@@ -335,39 +350,15 @@ export class Kelvane {
       if (stamp.performanceTime > 0)
         time = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
     }
-    return time * audio.sampleRate;
+    return Math.round(time * this._rate);
   }
 
+  // The window ends where the context is heard, never past what the tap has
+  // handed over.
   _drawPlaying() {
     const exports = this._wasm;
-    const samples = new Float32Array(exports.memory.buffer, exports.kelvane_web_samples(), 2 * kSamples);
-    if (!this._audio || this._ringEnd === 0) {
-      samples.fill(0);
-    } else {
-      // The window ends at the frame heard now, at the module's rate; never
-      // past what the tap has given, nor before what the ring still holds.
-      const step = this._audio.sampleRate / kModuleRate;
-      const span = kSamples * step;
-      const end = Math.min(this._ringEnd, Math.max(this._playingFrame(), this._ringEnd - kRingSamples + span + 1));
-      for (let channel = 0; channel < 2; ++channel) {
-        const ring = this._ring[channel];
-        const out = samples.subarray(channel * kSamples, (channel + 1) * kSamples);
-        if (step === 1) {
-          const first = Math.round(end) - kSamples;
-          for (let i = 0; i < kSamples; ++i) out[i] = first + i < 0 ? 0 : ring[(first + i) % kRingSamples];
-        } else {
-          for (let i = 0; i < kSamples; ++i) {
-            const at = end - (kSamples - i) * step;
-            const whole = Math.floor(at);
-            const part = at - whole;
-            const a = whole < 0 ? 0 : ring[whole % kRingSamples];
-            const b = whole + 1 < 0 ? 0 : ring[(whole + 1) % kRingSamples];
-            out[i] = a + (b - a) * part;
-          }
-        }
-      }
-    }
-    exports.kelvane_web_convert();
+    const end = this._audio && this._written > 0 ? Math.min(this._written, Math.max(0, this._playingPosition())) : 0;
+    exports.kelvane_web_fill(end);
     this._draw();
   }
 
@@ -387,5 +378,41 @@ export class Kelvane {
     }
     this._context2d.putImageData(this._image, 0, 0);
     ++this.framesDrawn;
+  }
+}
+
+// Blocks of a context that runs at another rate than the module's, made
+// into blocks at the module's: each position's value interpolated between
+// the two frames around its time. Holds the last frame of the block before,
+// so that blocks join without a seam.
+class RateChange {
+  constructor(from, to) {
+    this.step = from / to;
+    this.next = null;
+    this.last = [0, 0];
+    this.lastFrame = null;
+  }
+
+  block(start, first, second) {
+    if (this.lastFrame !== start - 1) {
+      // A first block, or one after a gap: starts afresh.
+      this.next = Math.ceil(start / this.step);
+      this.last = [first[0] ?? 0, second[0] ?? 0];
+    }
+    const position = this.next;
+    const limit = start + first.length - 1;
+    const out = [[], []];
+    for (let p = position; p * this.step <= limit; ++p) {
+      const at = p * this.step, whole = Math.floor(at), part = at - whole;
+      for (const [c, channel] of [first, second].entries()) {
+        const a = whole < start ? this.last[c] : channel[whole - start];
+        const b = whole + 1 - start < channel.length ? channel[whole + 1 - start] : a;
+        out[c].push(a + (b - a) * part);
+      }
+      this.next = p + 1;
+    }
+    this.last = [first[first.length - 1], second[second.length - 1]];
+    this.lastFrame = limit;
+    return { position, first: Float32Array.from(out[0]), second: Float32Array.from(out[1]) };
   }
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the page's WebAssembly module with binaryen's wasm-dis: it imports
-# nothing but the memory growth notice (no power or other function of the
-# browser's), exports the descriptor's QueryModule and the page's entry
+# nothing but the memory growth notice and the exit of a failed allocation
+# (no power or other function of the browser's), exports the descriptor's QueryModule and the page's entry
 # points by name, holds double arithmetic, and no relaxed SIMD (whose
 # results may differ between browsers); the plain build holds no SIMD at all.
 #   check_module_binary.sh WASM_DIS MODULE plain|simd128
@@ -15,9 +15,11 @@ imports=$(sed -n 's/^ *(import "\([^"]*\)" "\([^"]*\)".*/\1.\2/p' <<<"$text" | s
 exports=$(sed -n 's/^ *(export "\([^"]*\)".*/\1/p' <<<"$text" | sort)
 echo "imported: $(tr '\n' ' ' <<<"$imports")"
 echo "exported: $(tr '\n' ' ' <<<"$exports")"
-[ "$imports" = env.emscripten_notify_memory_growth ] || fail "imports are '$(tr '\n' ' ' <<<"$imports")'"
-for name in QueryModule kelvane_web_start kelvane_web_samples kelvane_web_frame_samples \
-            kelvane_web_convert kelvane_web_pixels kelvane_web_draw _initialize memory; do
+[ "$imports" = "env.emscripten_notify_memory_growth"$'\n'"wasi_snapshot_preview1.proc_exit" ] ||
+  fail "imports are '$(tr '\n' ' ' <<<"$imports")'"
+for name in QueryModule kelvane_web_start kelvane_web_sample_rate kelvane_web_staged kelvane_web_staged_pairs \
+            kelvane_web_write kelvane_web_reset kelvane_web_fill kelvane_web_fill_given kelvane_web_frame_samples \
+            kelvane_web_pixels kelvane_web_draw _initialize memory; do
   grep -qx "$name" <<<"$exports" || fail "does not export $name"
 done
 

@@ -8,6 +8,8 @@
 //                 pixel for pixel; the page's canvas is at the device's pixel ratio
 //   tone          a file with a tone in each channel plays in the page; the
 //                 screenshot shows each tone's column where the native module puts it
+//   other-rate    an AudioNode of a context at 48,000 Hz as the source: the
+//                 tones it plays stand where the native module puts them
 //   errors        a denied microphone and a file the browser cannot decode
 //                 are each told in their sentence
 //   package       the npm tarball installed into an empty folder: its example
@@ -142,6 +144,38 @@ const cases = {
     check(Math.abs(seen.upper.x - native.upper.x) <= near, `the first channel's tone stands at x=${seen.upper.x}, not near ${native.upper.x}`);
     check(Math.abs(seen.lower.x - native.lower.x) <= near, `the second channel's tone stands at x=${seen.lower.x}, not near ${native.lower.x}`);
     check(seen.upper.reach > tone.height / 8 && seen.lower.reach > tone.height / 8, 'the tones\' columns are not tall');
+  },
+
+  async 'other-rate'(browser, o, origin) {
+    const tone = JSON.parse(readFileSync(join(o.fixtures, 'tone.json'), 'utf8'));
+    const page = await browser.open(`${origin}/tests/fixed_frames.html`);
+    await page.waitFor('window.kelvane !== undefined', 'made the display');
+    const rate = await page.evaluate(`(async () => {
+      const context = new AudioContext({ sampleRate: 48000 });
+      const merger = context.createChannelMerger(2);
+      for (const [frequency, channel] of [[440, 0], [2500, 1]]) {
+        const oscillator = new OscillatorNode(context, { frequency });
+        oscillator.connect(new GainNode(context, { gain: 0.15 })).connect(merger, 0, channel);
+        oscillator.start();
+      }
+      await window.kelvane.ready;
+      window.kelvane.resize(${tone.width}, ${tone.height});
+      await window.kelvane.setSource(merger);
+      await window.kelvane.start();
+      await context.resume();
+      return window.kelvane.audioContext.sampleRate;
+    })()`);
+    check(rate === 48000, `the display took the sound at ${rate} Hz, not from the node's context`);
+    await page.waitFor(`(() => { const n = window.kelvane.framesDrawn; window.toneFrames ??= n; return n > window.toneFrames + 10; })()`,
+      'drew pictures of the tones');
+    const seen = await page.evaluate(`(${tallestColumns})({ width: ${tone.width}, height: ${tone.height},
+      rgba: window.kelvane.canvas.getContext('2d').getImageData(0, 0, ${tone.width}, ${tone.height}).data })`);
+    const native = tallestColumns({ width: tone.width, height: tone.height, rgba: readFileSync(join(o.fixtures, 'tone.rgba')) });
+    console.log(`at 48,000 Hz resampled: 440 Hz above at x=${seen.upper.x}, 2500 Hz below at x=${seen.lower.x}; ` +
+      `native: x=${native.upper.x} and x=${native.lower.x}`);
+    const near = Math.ceil(tone.width * 0.015);
+    check(Math.abs(seen.upper.x - native.upper.x) <= near, `the first channel's tone stands at x=${seen.upper.x}, not near ${native.upper.x}`);
+    check(Math.abs(seen.lower.x - native.lower.x) <= near, `the second channel's tone stands at x=${seen.lower.x}, not near ${native.lower.x}`);
   },
 
   async errors(browser, o, origin) {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "frames/host_frame_samples.h"
+#include "host/frame_samples.h"
 #include "loader/module_library.h"
 #include "suite_cases.h"
 
@@ -76,9 +76,15 @@ std::vector<float> EdgeSamples(int variant) {
   return samples;
 }
 
+// The channels, one after the other, converted as every host converts them.
 HostFrame Converted(const std::vector<float>& samples) {
+  std::vector<float> stereo(1024);
+  for (int i = 0; i < 512; ++i) {
+    stereo[2 * i] = samples[i];
+    stereo[2 * i + 1] = samples[512 + i];
+  }
   HostFrame frame{};
-  for (int i = 0; i < 1024; ++i) frame.samples[i / 512][i % 512] = kelvane::program::ToSample8(samples[i]);
+  kelvane::host::FillHostFrame(stereo.data(), 1.0f, &frame);
   return frame;
 }
 
