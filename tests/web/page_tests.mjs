@@ -103,6 +103,14 @@ function tallestColumns({ width, height, rgba }) {
   return { upper, lower };
 }
 
+// How far a live tone's column may stand from the native frame's: the live
+// window starts at another phase of the tone, so a neighbouring band may
+// stand taller. A band is about 1% in frequency and a column at this width,
+// so a rate taken wrongly by 48,000/44,100 moves a tone about 8 columns.
+function nearColumns(width) {
+  return Math.ceil(width * 0.004);
+}
+
 const cases = {
   async 'fixed-frames'(browser, o, origin) {
     const page = await browser.open(`${origin}/tests/fixed_frames.html`);
@@ -137,9 +145,7 @@ const cases = {
     const native = tallestColumns({ width: tone.width, height: tone.height, rgba: readFileSync(join(o.fixtures, 'tone.rgba')) });
     console.log(`screenshot (${join(o.out, 'page-tone.png')}): 440 Hz above at x=${seen.upper.x} (reach ${seen.upper.reach}), ` +
       `2500 Hz below at x=${seen.lower.x} (reach ${seen.lower.reach}); native: x=${native.upper.x} and x=${native.lower.x}`);
-    // The live window starts at another phase of the tone than the native
-    // frame's, so a neighbouring band may stand a pixel taller.
-    const near = Math.ceil(tone.width * 0.015);
+    const near = nearColumns(tone.width);
     check(native.upper.x >= 0 && native.lower.x > native.upper.x + 4 * near, 'the native frame does not show two tones apart');
     check(Math.abs(seen.upper.x - native.upper.x) <= near, `the first channel's tone stands at x=${seen.upper.x}, not near ${native.upper.x}`);
     check(Math.abs(seen.lower.x - native.lower.x) <= near, `the second channel's tone stands at x=${seen.lower.x}, not near ${native.lower.x}`);
@@ -173,7 +179,7 @@ const cases = {
     const native = tallestColumns({ width: tone.width, height: tone.height, rgba: readFileSync(join(o.fixtures, 'tone.rgba')) });
     console.log(`at 48,000 Hz resampled: 440 Hz above at x=${seen.upper.x}, 2500 Hz below at x=${seen.lower.x}; ` +
       `native: x=${native.upper.x} and x=${native.lower.x}`);
-    const near = Math.ceil(tone.width * 0.015);
+    const near = nearColumns(tone.width);
     check(Math.abs(seen.upper.x - native.upper.x) <= near, `the first channel's tone stands at x=${seen.upper.x}, not near ${native.upper.x}`);
     check(Math.abs(seen.lower.x - native.lower.x) <= near, `the second channel's tone stands at x=${seen.lower.x}, not near ${native.lower.x}`);
   },
