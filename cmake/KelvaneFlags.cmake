@@ -12,9 +12,10 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$"
   target_compile_options(kelvane_flags INTERFACE -msse2 -mfpmath=sse)
 endif()
 # clang (the fuzz build, emscripten) stops evaluating constant expressions
-# long before the power tables computed at compile time are done.
+# long before the power tables computed at compile time are done: clang 14
+# needs about 5 million steps for them on x86-64 (4 million on WebAssembly).
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  target_compile_options(kelvane_flags INTERFACE -fconstexpr-steps=4000000)
+  target_compile_options(kelvane_flags INTERFACE -fconstexpr-steps=8000000)
 endif()
 # A standard library without std::bit_cast (libc++ 13) gets the compiler's
 # builtin under that name, before every source, so the sources stay as they are.

@@ -133,13 +133,15 @@ const cases = {
     await page.chooseFiles('#file', [join(o.fixtures, 'tone.wav')]);
     await page.waitFor(`document.body.dataset.state === 'playing' && document.getElementById('media').currentTime > 1`,
       'played a second of the tone');
-    // Pictures of the sound playing now, and the controls faded away.
+    // Pictures of the sound playing now: the page with its controls (the
+    // README's picture), then the picture alone once they fade away.
     await page.waitFor(`(() => { const n = window.kelvane.framesDrawn; window.toneFrames ??= n; return n > window.toneFrames + 10; })()`,
       'drew pictures of the tone');
+    mkdirSync(o.out, { recursive: true });
+    writeFileSync(join(o.out, 'page-playing.png'), await page.screenshot());
     await page.waitFor(`document.body.classList.contains('quiet')`, 'faded its controls');
     await page.waitFor(`getComputedStyle(document.getElementById('controls')).opacity === '0'`, 'hid its controls');
     const shot = await page.screenshot();
-    mkdirSync(o.out, { recursive: true });
     writeFileSync(join(o.out, 'page-tone.png'), shot);
     const seen = tallestColumns(readPng(shot));
     const native = tallestColumns({ width: tone.width, height: tone.height, rgba: readFileSync(join(o.fixtures, 'tone.rgba')) });
