@@ -76,7 +76,7 @@ async function openFile(file) {
     await media.play();
   } catch (error) {
     // A file the browser cannot decode is told by the media element's error.
-    if (media.error) return;
+    if (media.error || (error && error.name === 'NotSupportedError')) return;
     reportError(error);
   }
 }

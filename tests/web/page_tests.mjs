@@ -10,8 +10,8 @@
 //                 screenshot shows each tone's column where the native module puts it
 //   other-rate    an AudioNode of a context at 48,000 Hz as the source: the
 //                 tones it plays stand where the native module puts them
-//   errors        a denied microphone and a file the browser cannot decode
-//                 are each told in their sentence
+//   errors        a denied microphone, a file the browser cannot decode and a
+//                 browser without WebAssembly are each told in their sentence
 //   package       the npm tarball installed into an empty folder: its example
 //                 page draws the native frames
 //
@@ -208,6 +208,19 @@ const cases = {
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }
+
+    // A browser without WebAssembly: the page opened with the global gone
+    // before any of its scripts runs.
+    const without = await browser.open('about:blank');
+    await without.send('Page.addScriptToEvaluateOnNewDocument', { source: 'delete globalThis.WebAssembly;' });
+    const loaded = browser.event((m) => m.sessionId === without.sessionId && m.method === 'Page.loadEventFired');
+    await without.send('Page.navigate', { url: `${origin}/` });
+    await loaded;
+    const sentence = 'This browser cannot run WebAssembly, which Kelvane needs.';
+    check(await without.evaluate('typeof WebAssembly') === 'undefined', 'the page still has WebAssembly');
+    await without.waitFor(`document.getElementById('message').textContent === ${JSON.stringify(sentence)}`,
+      'told that WebAssembly is missing');
+    console.log(`no WebAssembly: "${sentence}"`);
   },
 
   async package(browser, o, origin, folder) {
