@@ -201,6 +201,16 @@ class Page {
     await this.browser.send('Target.closeTarget', { targetId: this.targetId });
   }
 
+  // A key pressed and released, as the keyboard sends it.
+  async key(key) {
+    const codes = { ' ': ['Space', 32], Home: ['Home', 36], ArrowLeft: ['ArrowLeft', 37], ArrowUp: ['ArrowUp', 38],
+      ArrowRight: ['ArrowRight', 39], ArrowDown: ['ArrowDown', 40], f: ['KeyF', 70], Escape: ['Escape', 27] };
+    const [code, keyCode] = codes[key];
+    const event = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode };
+    await this.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event, ...(key === ' ' ? { text: ' ' } : {}) });
+    await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
+  }
+
   async screenshot() {
     const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
     return Buffer.from(data, 'base64');

@@ -7,9 +7,11 @@
 //   fixed-frames  records of samples drawn in a page equal the native frames,
 //                 pixel for pixel; the page's canvas is at the device's pixel ratio
 //   tone          a file with a tone in each channel plays in the page; the
-//                 screenshot shows each tone's column where the native module puts it
+//                 screenshot shows each tone's column where the native module
+//                 puts it; the keys pause, play and seek
 //   other-rate    an AudioNode of a context at 48,000 Hz as the source: the
 //                 tones it plays stand where the native module puts them
+//   microphone    the microphone allowed: the page listens and its picture moves
 //   errors        a denied microphone, a file the browser cannot decode and a
 //                 browser without WebAssembly are each told in their sentence
 //   package       the npm tarball installed into an empty folder: its example
@@ -87,28 +89,40 @@ async function expectNativeFrames(page, base) {
   check(wrong.length === 0, `${wrong.length} of ${results.length} pictures differ from the native ones`);
 }
 
-// The column of each half whose outline lies furthest from the centre line:
-// where the tone of that channel stands.
+// Where each half's tallest peak stands: the mean column, weighted by how
+// far the outline lies from the centre line, over the columns around the
+// tallest that reach at least half as far. A mean, so that the phase at
+// which a live window meets a tone, which makes one column or its neighbour
+// the tallest, hardly moves it.
 function tallestColumns({ width, height, rgba }) {
   const lit = (x, y) => rgba[(y * width + x) * 4] + rgba[(y * width + x) * 4 + 1] + rgba[(y * width + x) * 4 + 2] > 0;
   const centre = Math.floor(height / 2);
-  let upper = { x: -1, reach: 0 }, lower = { x: -1, reach: 0 };
+  const up = new Array(width).fill(0), down = new Array(width).fill(0);
   for (let x = 0; x < width; ++x) {
-    let up = 0, down = 0;
-    for (let y = 0; y < centre && !up; ++y) if (lit(x, y)) up = centre - y;
-    for (let y = height - 1; y > centre && !down; --y) if (lit(x, y)) down = y - centre;
-    if (up > upper.reach) upper = { x, reach: up };
-    if (down > lower.reach) lower = { x, reach: down };
+    for (let y = 0; y < centre && !up[x]; ++y) if (lit(x, y)) up[x] = centre - y;
+    for (let y = height - 1; y > centre && !down[x]; --y) if (lit(x, y)) down[x] = y - centre;
   }
-  return { upper, lower };
+  const peak = (reach) => {
+    let top = 0;
+    for (let x = 1; x < width; ++x) if (reach[x] > reach[top]) top = x;
+    let first = top, last = top;
+    while (first > 0 && reach[first - 1] * 2 >= reach[top]) --first;
+    while (last + 1 < width && reach[last + 1] * 2 >= reach[top]) ++last;
+    let sum = 0, weights = 0;
+    for (let x = first; x <= last; ++x) {
+      sum += x * reach[x];
+      weights += reach[x];
+    }
+    return { x: Math.round(sum / weights), reach: reach[top] };
+  };
+  return { upper: peak(up), lower: peak(down) };
 }
 
-// How far a live tone's column may stand from the native frame's: the live
-// window starts at another phase of the tone, so a neighbouring band may
-// stand taller. A band is about 1% in frequency and a column at this width,
-// so a rate taken wrongly by 48,000/44,100 moves a tone about 8 columns.
+// How far a live tone's peak may stand from the native frame's. A rate
+// taken wrongly by 48,000/44,100 moves these tones' peaks 8 to 15 columns
+// at this width.
 function nearColumns(width) {
-  return Math.ceil(width * 0.004);
+  return Math.ceil(width * 0.005);
 }
 
 const cases = {
@@ -152,6 +166,33 @@ const cases = {
     check(Math.abs(seen.upper.x - native.upper.x) <= near, `the first channel's tone stands at x=${seen.upper.x}, not near ${native.upper.x}`);
     check(Math.abs(seen.lower.x - native.lower.x) <= near, `the second channel's tone stands at x=${seen.lower.x}, not near ${native.lower.x}`);
     check(seen.upper.reach > tone.height / 8 && seen.lower.reach > tone.height / 8, 'the tones\' columns are not tall');
+
+    // The keys of kelvane play: Space pauses, Home goes back to the start,
+    // Right goes forward 5 seconds (here, to the end of the 4), Space plays.
+    const media = `document.getElementById('media')`;
+    await page.key(' ');
+    await page.waitFor(`document.body.dataset.state === 'paused' && ${media}.paused`, 'paused on Space');
+    await page.key('Home');
+    await page.waitFor(`${media}.currentTime === 0`, 'gone back to the start on Home');
+    await page.key('ArrowRight');
+    await page.waitFor(`${media}.currentTime === ${media}.duration`, 'gone forward on Right');
+    await page.key('Home');
+    await page.key(' ');
+    await page.waitFor(`document.body.dataset.state === 'playing' && !${media}.paused`, 'played again on Space');
+    console.log('keys: Space paused and played, Home and Right moved in the file');
+  },
+
+  async microphone(browser, o, origin) {
+    const page = await browser.open(`${origin}/`);
+    await page.waitFor(`document.body.dataset.module !== undefined`, 'loaded the module');
+    await browser.send('Browser.setPermission', { permission: { name: 'microphone' }, setting: 'granted', origin });
+    // The picture at rest, then the microphone (Chromium's stand-in, which beeps).
+    await page.evaluate(`window.restPicture = document.getElementById('display').toDataURL()`);
+    await page.evaluate(`document.getElementById('microphone').click()`);
+    await page.waitFor(`document.body.dataset.state === 'listening' && window.kelvane.running`, 'listened to the microphone');
+    await page.waitFor(`document.getElementById('display').toDataURL() !== window.restPicture`, 'shown the microphone\'s sound');
+    check(await page.evaluate(`document.getElementById('message').hidden`), 'the page told of a failure');
+    console.log('microphone: listening, and the picture moved from rest');
   },
 
   async 'other-rate'(browser, o, origin) {
