@@ -11,6 +11,13 @@ target_compile_options(kelvane_flags INTERFACE
 if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" AND NOT EMSCRIPTEN)
   target_compile_options(kelvane_flags INTERFACE -msse2 -mfpmath=sse)
 endif()
+# WebAssembly's 128-bit lanes, in the build for browsers that have them; never
+# the relaxed ones, whose results may differ from one browser to another.
+option(KELVANE_WASM_SIMD128 "In a WebAssembly build: use SIMD128" OFF)
+if(EMSCRIPTEN AND KELVANE_WASM_SIMD128)
+  target_compile_options(kelvane_flags INTERFACE -msimd128)
+  target_link_options(kelvane_flags INTERFACE -msimd128)
+endif()
 # clang (the fuzz build, emscripten) stops evaluating constant expressions
 # long before the power tables computed at compile time are done: clang 14
 # needs about 5 million steps for them on x86-64 (4 million on WebAssembly).

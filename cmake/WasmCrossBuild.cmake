@@ -1,9 +1,11 @@
-# The module as WebAssembly, built with Debian's emscripten into <build>/wasm
-# whenever it is installed: web/kelvane.wasm, which the page and the package
-# load, and the frame suite programs and the render timing that node runs.
+# The module as WebAssembly, built with Debian's emscripten whenever it is
+# installed, twice: plain into <build>/wasm, for every browser, and with
+# SIMD128 into <build>/wasm-simd128, for those that have it. Each holds
+# web/kelvane.wasm, which the page and the package load, and the frame suite
+# programs and the render timing that node runs.
 #
-# Sets KELVANE_WASM_DIR when it builds, and KELVANE_WASM_SKIPPED to the reason
-# when it does not.
+# Sets KELVANE_WASM_DIR and KELVANE_WASM_SIMD128_DIR when it builds, and
+# KELVANE_WASM_SKIPPED to the reason when it does not.
 option(KELVANE_BUILD_WASM "Build the WebAssembly module when emscripten is installed" ON)
 
 set(KELVANE_WASM_SKIPPED "")
@@ -41,20 +43,26 @@ if(kelvane_em_cache_locked)
 endif()
 
 include(ExternalProject)
+function(kelvane_wasm_build target dir simd128)
+  ExternalProject_Add(${target}
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${dir}
+    CONFIGURE_COMMAND ${kelvane_wasm_env} ${KELVANE_EMCMAKE} ${CMAKE_COMMAND}
+      -S ${PROJECT_SOURCE_DIR} -B ${dir} -G ${CMAKE_GENERATOR}
+      -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DKELVANE_WASM_SIMD128=${simd128}
+    BUILD_COMMAND ${kelvane_wasm_env} ${CMAKE_COMMAND} --build ${dir}
+    # The inner build tracks its own sources; asking it every time is cheap.
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    BUILD_BYPRODUCTS
+      ${dir}/web/kelvane.wasm
+      ${dir}/tests/frame_suite/frame_suite.js
+      ${dir}/tests/frame_suite/level_suite.js
+      ${dir}/bench/render_timing.js)
+endfunction()
+
 set(KELVANE_WASM_DIR ${PROJECT_BINARY_DIR}/wasm)
-ExternalProject_Add(kelvane_wasm
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${KELVANE_WASM_DIR}
-  CONFIGURE_COMMAND ${kelvane_wasm_env} ${KELVANE_EMCMAKE} ${CMAKE_COMMAND}
-    -S ${PROJECT_SOURCE_DIR} -B ${KELVANE_WASM_DIR} -G ${CMAKE_GENERATOR}
-    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-  BUILD_COMMAND ${kelvane_wasm_env} ${CMAKE_COMMAND} --build ${KELVANE_WASM_DIR}
-  # The inner build tracks its own sources; asking it every time is cheap.
-  BUILD_ALWAYS ON
-  INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS
-    ${KELVANE_WASM_DIR}/web/kelvane.wasm
-    ${KELVANE_WASM_DIR}/tests/frame_suite/frame_suite.js
-    ${KELVANE_WASM_DIR}/tests/frame_suite/level_suite.js
-    ${KELVANE_WASM_DIR}/bench/render_timing.js)
-message(STATUS "WebAssembly module: ${KELVANE_WASM_DIR}/web/kelvane.wasm")
+set(KELVANE_WASM_SIMD128_DIR ${PROJECT_BINARY_DIR}/wasm-simd128)
+kelvane_wasm_build(kelvane_wasm ${KELVANE_WASM_DIR} OFF)
+kelvane_wasm_build(kelvane_wasm_simd128 ${KELVANE_WASM_SIMD128_DIR} ON)
+message(STATUS "WebAssembly module: ${KELVANE_WASM_DIR}/web/kelvane.wasm, with SIMD128 ${KELVANE_WASM_SIMD128_DIR}/web/kelvane.wasm")

@@ -32,6 +32,12 @@ export function webAssemblySupported() {
   return typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
 }
 
+// Whether it has SIMD128: a function made of one i8x16.splat validates.
+export function simd128Supported() {
+  const probe = [0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 8, 1, 6, 0, 65, 0, 253, 15, 11];
+  return webAssemblySupported() && WebAssembly.validate(new Uint8Array(probe));
+}
+
 // A module compiled once per URL, whatever the number of canvases.
 const compiled = new Map();
 
@@ -81,7 +87,9 @@ function moduleName(exports, descriptor) {
 export class Kelvane {
   // canvas: the canvas to draw into. options.source: an HTMLMediaElement, a
   // MediaStream or an AudioNode (or none, to draw only with drawFrame).
-  // options.wasmUrl: where kelvane.wasm is (beside this file by default).
+  // options.wasmUrl: where the module is; by default kelvane-simd128.wasm
+  // beside this file where the browser has SIMD128 and options.simd128 is
+  // not false, else kelvane.wasm. Both draw the same pixels.
   // options.autoResize (default true): the canvas follows its displayed size
   // in device pixels.
   constructor(canvas, options = {}) {
@@ -103,7 +111,12 @@ export class Kelvane {
     this._resizeObserver = null;
     this.running = false;
     this.framesDrawn = 0;
-    this.ready = instantiate(options.wasmUrl ?? new URL('./kelvane.wasm', import.meta.url)).then((exports) => {
+    // Which module is drawing: 'simd128' or 'plain' (or the URL given).
+    this.lanes = options.wasmUrl ? String(options.wasmUrl)
+      : options.simd128 !== false && simd128Supported() ? 'simd128' : 'plain';
+    const url = options.wasmUrl ??
+      new URL(this.lanes === 'simd128' ? './kelvane-simd128.wasm' : './kelvane.wasm', import.meta.url);
+    this.ready = instantiate(url).then((exports) => {
       this._wasm = exports;
       this._rate = exports.kelvane_web_sample_rate();
       this.moduleName = moduleName(exports, exports.kelvane_web_start());

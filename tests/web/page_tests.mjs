@@ -4,8 +4,9 @@
 //
 //   node page_tests.mjs CASE --site DIR --fixtures DIR --out DIR [--tarball FILE] [--npm NPM]
 //
-//   fixed-frames  records of samples drawn in a page equal the native frames,
-//                 pixel for pixel; the page's canvas is at the device's pixel ratio
+//   fixed-frames  records of samples drawn in a page by the SIMD128 and the
+//                 plain module equal the native frames, pixel for pixel; the
+//                 page's canvas is at the device's pixel ratio
 //   tone          a file with a tone in each channel plays in the page; the
 //                 screenshot shows each tone's column where the native module
 //                 puts it; the keys pause, play and seek
@@ -127,10 +128,16 @@ function nearColumns(width) {
 
 const cases = {
   async 'fixed-frames'(browser, o, origin) {
-    const page = await browser.open(`${origin}/tests/fixed_frames.html`);
-    await page.waitFor('window.kelvane !== undefined', 'made the display');
-    await expectNativeFrames(page, '/fixtures/');
-    await page.close();
+    // Both modules: the one for browsers with SIMD128 (which this one has)
+    // and the plain one.
+    for (const [query, lanes] of [['', 'simd128'], ['?plain', 'plain']]) {
+      const page = await browser.open(`${origin}/tests/fixed_frames.html${query}`);
+      await page.waitFor('window.kelvane !== undefined', 'made the display');
+      check(await page.evaluate('window.kelvane.lanes') === lanes, `the page took the ${lanes} module`);
+      console.log(`the ${lanes} module:`);
+      await expectNativeFrames(page, '/fixtures/');
+      await page.close();
+    }
 
     // The page's canvas in device pixels: twice its CSS size at a ratio of 2.
     const hidpi = await browser.open(`${origin}/`, { width: 800, height: 450, pixelRatio: 2 });
@@ -281,7 +288,7 @@ function installTarball(o) {
     stdio: ['ignore', 'inherit', 'inherit'],
     env: { ...process.env, npm_config_cache: join(folder, '.npm-cache') },
   });
-  for (const file of ['kelvane.js', 'kelvane-worklet.js', 'kelvane.wasm', 'example/index.html'])
+  for (const file of ['kelvane.js', 'kelvane-worklet.js', 'kelvane.wasm', 'kelvane-simd128.wasm', 'example/index.html'])
     check(existsSync(join(folder, 'node_modules/@kelvane/web', file)), `the installed package has no ${file}`);
   return folder;
 }
