@@ -37,11 +37,14 @@ int CollectCrossings(double x0, double y0, double x1, double y1, double width, d
   return count;
 }
 
-// Whether p, a point of the line, lies on the segment from a to b: its
-// parameter along x (along y for a vertical segment) lies in 0 to 1.
+// Whether p, a point of the line, lies on the segment from a to b: between
+// them along x (along y for a vertical segment), both included. Compared,
+// not divided: a parameter (p - a) / (b - a) is 0 for every p when b is
+// infinite.
 bool OnSegment(Point p, Point a, Point b) {
-  const double t = a.x != b.x ? (p.x - a.x) / (b.x - a.x) : (p.y - a.y) / (b.y - a.y);
-  return t >= 0.0 && t <= 1.0;
+  const bool alongX = a.x != b.x;
+  const double t = alongX ? p.x : p.y, from = alongX ? a.x : a.y, to = alongX ? b.x : b.y;
+  return (from <= t && t <= to) || (to <= t && t <= from);
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 // without them (and the 32-bit module) take.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "line_clip.h"
 #include "raster/raster.h"
 #include "support/guarded_surface.h"
 #include "support/lane_widths.h"
@@ -175,6 +178,45 @@ TEST(PointAAFastPath, DrawsWhatThePlainPointDraws) {
       ASSERT_EQ(Difference(fast, plain), "") << "point " << i << " at (" << x << ", " << y << ")";
     }
   }
+}
+
+// The clip's end points against the reference clip's, bit for bit: a fault
+// that moves a crossing by a last bit (an operation out of the definition's
+// order) seldom changes a pixel, but it changes the walk's every position.
+// Lines of every kind above, some stretched far past the surface, some with
+// an infinite or undefined coordinate.
+TEST(LineAAClip, EndPointsAreTheReferenceClipsBitForBit) {
+  Seeded r(0xC11F);
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  int clipped = 0;
+  for (const Shape& shape : Shapes()) {
+    if (shape.pitch != shape.width) continue;  // the clip sees only the width and the height
+    for (int i = 0; i < 400; ++i) {
+      Line l = RandomLine(r, shape);
+      if (r.Below(8) == 0) {
+        const double far = r.Below(2) ? 1e6 : 1e15;
+        (r.Below(2) ? l.x0 : l.y1) *= far;
+      }
+      if (r.Below(64) == 0) (r.Below(2) ? l.x1 : l.y0) = r.Below(3) == 0 ? nan : (r.Below(2) ? inf : -inf);
+      const line_walk::ClippedLine fast =
+          line_walk::ClipToSurface(l.x0, l.y0, l.x1, l.y1, shape.width, shape.height);
+      testing::reference_detail::Point start{l.x0, l.y0}, end{l.x1, l.y1};
+      const bool drawn = testing::reference_detail::Clip(start, end, shape.width, shape.height);
+      const std::string line = std::to_string(shape.width) + "x" + std::to_string(shape.height) + " line " +
+                               std::to_string(i) + " (" + std::to_string(l.x0) + ", " + std::to_string(l.y0) +
+                               ") to (" + std::to_string(l.x1) + ", " + std::to_string(l.y1) + ")";
+      ASSERT_EQ(fast.drawn, drawn) << line;
+      if (!drawn) continue;
+      clipped += bits(start.x) != bits(l.x0) || bits(start.y) != bits(l.y0) || bits(end.x) != bits(l.x1) ||
+                 bits(end.y) != bits(l.y1);
+      ASSERT_EQ(bits(fast.x0), bits(start.x)) << line;
+      ASSERT_EQ(bits(fast.y0), bits(start.y)) << line;
+      ASSERT_EQ(bits(fast.x1), bits(end.x)) << line;
+      ASSERT_EQ(bits(fast.y1), bits(end.y)) << line;
+    }
+  }
+  EXPECT_GT(clipped, 10000) << "too few lines were clipped to say much";
 }
 
 // On a surface that admits no point the line returns before it clips or

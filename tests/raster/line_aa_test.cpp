@@ -95,6 +95,8 @@ TEST(DrawLineAA, DrawsNothingWhereNoPartLiesOnTheSurface) {
       {100, 10, 100, 90},   // on the right border line: every splat refused
       {-10, 0, 50, 0},      // on the top border line
       {0, 50, -100, 40},    // touches the surface only at its inside end (0, 50)
+      {0, 50, -inf, 40},    // the same, its far end infinite
+      {5, 0, 5, -inf},      // upright, the same at (5, 0)
       {nan, 10, 50, 50},    {10, nan, 50, 50}, {10, 10, nan, 50}, {10, 10, 50, nan},
       {-inf, 10, 50, 50},   {10, 10, inf, inf}, {-1e300, -1e300, 1e300, 1e300 * 0.5},
   };
