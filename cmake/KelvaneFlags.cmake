@@ -13,10 +13,15 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$"
 endif()
 # WebAssembly's 128-bit lanes, in the build for browsers that have them; never
 # the relaxed ones, whose results may differ from one browser to another.
+# Every browser with SIMD128 also has the bulk memory operations (a clear is
+# one memory.fill) and the conversions that need no range check around them,
+# which give the same integer wherever the value is in range, as every
+# conversion here is.
 option(KELVANE_WASM_SIMD128 "In a WebAssembly build: use SIMD128" OFF)
 if(EMSCRIPTEN AND KELVANE_WASM_SIMD128)
-  target_compile_options(kelvane_flags INTERFACE -msimd128)
-  target_link_options(kelvane_flags INTERFACE -msimd128)
+  set(kelvane_simd128 -msimd128 -mbulk-memory -mnontrapping-fptoint)
+  target_compile_options(kelvane_flags INTERFACE ${kelvane_simd128})
+  target_link_options(kelvane_flags INTERFACE ${kelvane_simd128})
 endif()
 # clang (the fuzz build, emscripten) stops evaluating constant expressions
 # long before the power tables computed at compile time are done: clang 14
