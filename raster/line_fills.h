@@ -140,20 +140,29 @@ inline v128_t NoWeights() { return wasm_i32x4_splat(0); }
 
 inline v128_t FirstSteps(double s0) { return wasm_f64x2_add(wasm_f64x2_splat(s0), wasm_f64x2_make(0.0, 1.0)); }
 
-// TruncateNear of both lanes: pmax (-1, t) is -1 for a NaN t, and pmin
-// keeps the bound where t passes it. In range, the saturating truncation is
-// the plain one.
-inline v128_t Truncate(v128_t t) {
-  const v128_t held = wasm_f64x2_pmin(wasm_f64x2_splat(2147483647.0), wasm_f64x2_pmax(wasm_f64x2_splat(-1.0), t));
-  return wasm_i32x4_trunc_sat_f64x2_zero(held);
+// Both lanes truncated to 32-bit integers in lanes 0 and 1, for values from
+// -2^31 to 2^31 - 1 (every caller's): the truncation is a whole double, and
+// added to 1.5 * 2^52 it is exact and stays between 2^52 and 2^53, where the
+// low word of a double's bits is its integer's, in two's complement. Three
+// instructions where engines spend a dozen on the saturating conversion.
+inline v128_t Whole(v128_t t) {
+  const v128_t biased = wasm_f64x2_add(wasm_f64x2_trunc(t), wasm_f64x2_splat(6755399441055744.0));
+  return wasm_i32x4_shuffle(biased, biased, 0, 2, 0, 2);
 }
 
+// TruncateNear of both lanes: pmax (-1, t) is -1 for a NaN t, and pmin
+// keeps the bound where t passes it.
+inline v128_t Truncate(v128_t t) {
+  return Whole(wasm_f64x2_pmin(wasm_f64x2_splat(2147483647.0), wasm_f64x2_pmax(wasm_f64x2_splat(-1.0), t)));
+}
+
+// A weight times factors of 0 to 1 lies between 0 and the weight: 32 bits.
 inline v128_t Weights(v128_t w, v128_t columnFactor, v128_t rowFactor) {
-  return wasm_i32x4_trunc_sat_f64x2_zero(wasm_f64x2_mul(w, wasm_f64x2_mul(columnFactor, rowFactor)));
+  return Whole(wasm_f64x2_mul(w, wasm_f64x2_mul(columnFactor, rowFactor)));
 }
 
 inline v128_t Gradients(v128_t s, v128_t length) {
-  return wasm_i32x4_trunc_sat_f64x2_zero(wasm_f64x2_div(wasm_f64x2_mul(s, wasm_f64x2_splat(256.0)), length));
+  return Whole(wasm_f64x2_div(wasm_f64x2_mul(s, wasm_f64x2_splat(256.0)), length));
 }
 
 inline void Store(std::int32_t* out, v128_t pair) { wasm_v128_store64_lane(out, pair, 0); }
