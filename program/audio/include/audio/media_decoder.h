@@ -23,6 +23,9 @@ bool IsRegularFile(const std::string& path);
 // "standard input" for "-", the path otherwise.
 std::string SourceName(const std::string& path);
 
+// FFmpeg's side of a decoder.
+struct MediaDecoderParts;
+
 class MediaDecoder {
  public:
   // How a regular file's length is found where its header has no exact
@@ -54,17 +57,18 @@ class MediaDecoder {
   std::size_t Read(float* stereo, std::size_t count);
 
  private:
-  struct Parts;
-  void Open();
+  // One job a file: media_decoder_open.cpp, _length.cpp, _decode.cpp and
+  // _seek.cpp.
+  void Open();  // the refusals, the audio stream, its codec, the first block
   void Reopen();  // from the start, keeping the length already known
+  void FindLength(Length length);
+  std::int64_t CountSamples();  // by decoding the whole file once
   bool DecodeNext();  // the next decoded block into pending_; false at the end
-  std::int64_t CountSamples();
   void SeekByTime(std::int64_t sample);
-  [[noreturn]] void Damaged(const std::string& why) const;
 
   std::string path_, name_;
   bool regular_ = false;
-  std::unique_ptr<Parts> parts_;
+  std::unique_ptr<MediaDecoderParts> parts_;
   int rate_ = 0;
   std::int64_t samples_ = -1;
   bool exactLength_ = false;     // an early end is damage, not the end
