@@ -22,7 +22,8 @@ int Interrupt(void*) { return PendingInterrupt() != 0 ? 1 : 0; }
 // The input asked to open other files or addresses: a playlist or a
 // reference, refused rather than followed.
 [[noreturn]] void NamesOtherFiles(const std::string& name) {
-  throw Error(name + " names other files or addresses to read (a playlist?), which are not opened: give the audio itself");
+  throw Error(name + " names other files or addresses to read (a playlist?), which are not opened: " +
+              "give the audio itself");
 }
 
 // Whether bytes begin as the containers of audio do; the probe cannot
