@@ -14,16 +14,15 @@ include(ExternalProject)
 #   MISSING <reason>                 said when one of them is not found
 #   [NATIVE_PROCESSOR <regex> <name>]  this build's processor, which the
 #                                    target is compared with, must match
-#   [CMAKE_ARGS <argument> ...]      more for the inner build
-#   BYPRODUCTS <file> ...)           what the checks use, the module first,
-#                                    relative to the inner build's folder
+#   [SUFFIX <suffix>]                of the target's programs (".exe")
+#   [CMAKE_ARGS <argument> ...])     more for the inner build
 #
-# Builds into <build>/<name> with target kelvane_<name>. Sets
-# KELVANE_<NAME>_DIR when it builds, and KELVANE_<NAME>_SKIPPED to the reason
-# when it does not.
+# Builds Kelvane_R.svp and the suites into <build>/<name>, with target
+# kelvane_<name>. Sets KELVANE_<NAME>_DIR and KELVANE_<NAME>_SUFFIX when it
+# builds, and KELVANE_<NAME>_SKIPPED to the reason when it does not.
 function(kelvane_cross_module name)
-  cmake_parse_arguments(ARG "" "LABEL;DESCRIPTION;TOOLCHAIN;MISSING"
-                        "PROGRAMS;NATIVE_PROCESSOR;CMAKE_ARGS;BYPRODUCTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;DESCRIPTION;TOOLCHAIN;MISSING;SUFFIX"
+                        "PROGRAMS;NATIVE_PROCESSOR;CMAKE_ARGS" ${ARGN})
   string(TOUPPER ${name} upper)
   option(KELVANE_BUILD_${upper} "${ARG_DESCRIPTION}" ON)
 
@@ -57,7 +56,6 @@ function(kelvane_cross_module name)
   endif()
 
   set(dir ${PROJECT_BINARY_DIR}/${name})
-  list(TRANSFORM ARG_BYPRODUCTS PREPEND ${dir}/ OUTPUT_VARIABLE byproducts)
   ExternalProject_Add(kelvane_${name}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${dir}
@@ -72,10 +70,13 @@ function(kelvane_cross_module name)
     # The inner build tracks its own sources; asking it every time is cheap.
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${byproducts})
-  list(GET byproducts 0 module)
-  message(STATUS "${ARG_LABEL}: ${module}")
+    BUILD_BYPRODUCTS
+      ${dir}/Kelvane_R.svp
+      ${dir}/tests/frame_suite/frame_suite${ARG_SUFFIX}
+      ${dir}/tests/frame_suite/level_suite${ARG_SUFFIX})
+  message(STATUS "${ARG_LABEL}: ${dir}/Kelvane_R.svp")
   set(KELVANE_${upper}_DIR ${dir} PARENT_SCOPE)
+  set(KELVANE_${upper}_SUFFIX "${ARG_SUFFIX}" PARENT_SCOPE)
 endfunction()
 
 # A test that reports itself skipped, saying why.
@@ -93,29 +94,29 @@ endfunction()
 #   RUNNER_MISSING <reason>         when not empty, the runner cannot be used
 #   [SETUP <test> <command> ...]    readies the runner once, before the suites
 #   [ENVIRONMENT <variable=value> ...]  for the runner
-#   [SUFFIX <suffix>]               of the target's programs (".exe")
-#   [MODULE <file>]                 the target's module, Kelvane_R.svp
+#   SUITES <suite> ...              which to compare: frames (the module's
+#                                   pictures), levels (its analysis)
 #   SUITE_TIMEOUT <seconds>)
 #
-# Registers <name>_module_binary, the SETUP test and
-# <name>_{frames,levels}_match_<native>, the dumps written into this folder;
-# without the target's build, the frame suite or the runner they are
+# Registers <name>_module_binary, the SETUP test and a test
+# <name>_<suite>_match_<native> for each suite, the dumps written into this
+# folder; without the target's build, the frame suite or the runner they are
 # registered all the same and report themselves skipped.
 function(kelvane_cross_checks name)
-  cmake_parse_arguments(ARG "" "LABEL;NATIVE;RUNNER_LABEL;RUNNER_MISSING;SUFFIX;MODULE;SUITE_TIMEOUT"
-                        "BINARY_CHECK;RUNNER;SETUP;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;NATIVE;RUNNER_LABEL;RUNNER_MISSING;SUITE_TIMEOUT"
+                        "BINARY_CHECK;RUNNER;SETUP;ENVIRONMENT;SUITES" ${ARGN})
   string(TOUPPER ${name} upper)
   set(dir ${KELVANE_${upper}_DIR})
-  if(NOT ARG_MODULE)
-    set(ARG_MODULE Kelvane_R.svp)
-  endif()
   string(REPLACE "-" "_" native ${ARG_NATIVE})
   set(binary_test ${name}_module_binary)
   set(setup_test "")
   if(ARG_SETUP)
     list(POP_FRONT ARG_SETUP setup_test)
   endif()
-  set(suite_tests ${name}_frames_match_${native} ${name}_levels_match_${native})
+  set(suite_tests "")
+  foreach(suite IN LISTS ARG_SUITES)
+    list(APPEND suite_tests ${name}_${suite}_match_${native})
+  endforeach()
 
   set(skipped "${KELVANE_${upper}_SKIPPED}")
   if(NOT skipped AND NOT TARGET dump_compare)
@@ -129,7 +130,7 @@ function(kelvane_cross_checks name)
     return()
   endif()
 
-  add_test(NAME ${binary_test} COMMAND ${ARG_BINARY_CHECK} ${dir}/${ARG_MODULE})
+  add_test(NAME ${binary_test} COMMAND ${ARG_BINARY_CHECK} ${dir}/Kelvane_R.svp)
   set_tests_properties(${binary_test} PROPERTIES TIMEOUT 60)
 
   if(ARG_RUNNER_MISSING)
@@ -146,19 +147,26 @@ function(kelvane_cross_checks name)
   endif()
   set(compare bash ${PROJECT_SOURCE_DIR}/tests/frame_suite/compare_with_target.sh $<TARGET_FILE:dump_compare>
       ${CMAKE_CURRENT_BINARY_DIR})
-  set(suite ${dir}/tests/frame_suite)
-  # The target's module, loaded as a player loads it and driven through its
-  # descriptor, draws what this build's module draws, buffer words beyond
-  # the width included.
-  add_test(NAME ${name}_frames_match_${native}
-    COMMAND ${compare} frames ${ARG_NATIVE} ${name} $<TARGET_FILE:frame_suite> ${suite}/frame_suite${ARG_SUFFIX}
-            $<TARGET_FILE:kelvane_module> ${dir}/${ARG_MODULE} -- ${ARG_RUNNER})
-  # Pixels hide a difference of an ulp in a level; the doubles of the
-  # analysis (the coefficient table, every band's level, the power function
-  # itself) do not.
-  add_test(NAME ${name}_levels_match_${native}
-    COMMAND ${compare} levels ${ARG_NATIVE} ${name} $<TARGET_FILE:level_suite> ${suite}/level_suite${ARG_SUFFIX}
-            -- ${ARG_RUNNER})
+  set(programs ${dir}/tests/frame_suite)
+  set(suffix "${KELVANE_${upper}_SUFFIX}")
+  # frames: the target's module, loaded as a player loads it and driven
+  # through its descriptor, draws what this build's module draws, buffer
+  # words beyond the width included. levels: pixels hide a difference of an
+  # ulp in a level; the doubles of the analysis (the coefficient table,
+  # every band's level, the power function itself) do not.
+  set(frames_program frame_suite)
+  set(frames_modules $<TARGET_FILE:kelvane_module> ${dir}/Kelvane_R.svp)
+  set(levels_program level_suite)
+  set(levels_modules "")
+  foreach(suite IN LISTS ARG_SUITES)
+    set(program ${${suite}_program})
+    if(NOT program)
+      message(FATAL_ERROR "kelvane_cross_checks(${name}): no suite '${suite}' (frames, levels)")
+    endif()
+    add_test(NAME ${name}_${suite}_match_${native}
+      COMMAND ${compare} ${suite} ${ARG_NATIVE} ${name} $<TARGET_FILE:${program}> ${programs}/${program}${suffix}
+              ${${suite}_modules} -- ${ARG_RUNNER})
+  endforeach()
   set_tests_properties(${suite_tests} PROPERTIES TIMEOUT ${ARG_SUITE_TIMEOUT})
   if(setup_test)
     set_tests_properties(${suite_tests} PROPERTIES FIXTURES_REQUIRED ${setup_test})
