@@ -74,7 +74,6 @@ bool MediaDecoder::DecodeNext() {
       p.lastPts = p.frame->best_effort_timestamp;
       av_frame_unref(p.frame);
       if (count == 0) continue;
-      decoded_ += static_cast<std::int64_t>(count);
       return true;
     }
     if (result == AVERROR_EOF) {

@@ -143,14 +143,13 @@ void MediaDecoder::Open() {
   OpenCodec(p, name_);
 
   position_ = 0;
-  decoded_ = 0;
   pending_.clear();
   pendingAt_ = 0;
   const int firstRate = rate_;
   rate_ = 0;
   if (!DecodeNext()) throw Error(name_ + " holds no audio");
   if (firstRate != 0 && rate_ != firstRate) Damaged(name_, "its rate differs from one reading to the next");
-  firstPts_ = p.lastPts != AV_NOPTS_VALUE ? p.lastPts : 0;
+  NoteStart();
 }
 
 }  // namespace kelvane::program

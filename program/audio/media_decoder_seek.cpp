@@ -1,6 +1,6 @@
-// Seeking: a jump by time stamps to a little before the sample wanted, then
-// decoding forward to it; from the start where time stamps cannot be
-// trusted.
+// Seeking: a jump by time stamps, reckoned from those of the first block, to
+// a little before the sample wanted, then decoding forward to it; from the
+// start where time stamps cannot be trusted.
 #include <algorithm>
 #include <vector>
 
@@ -20,6 +20,11 @@ std::int64_t Preroll(const AVStream& stream, int rate) {
 }
 
 }  // namespace
+
+void MediaDecoder::NoteStart() {
+  const std::int64_t pts = parts_->lastPts;
+  firstPts_ = pts != AV_NOPTS_VALUE ? pts : 0;
+}
 
 void MediaDecoder::SeekByTime(std::int64_t target) {
   MediaDecoderParts& p = *parts_;

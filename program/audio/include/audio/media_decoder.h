@@ -64,6 +64,7 @@ class MediaDecoder {
   void FindLength(Length length);
   std::int64_t CountSamples();  // by decoding the whole file once
   bool DecodeNext();  // the next decoded block into pending_; false at the end
+  void NoteStart();  // after the first block: where sample 0 lies in time stamps
   void SeekByTime(std::int64_t sample);
 
   std::string path_, name_;
@@ -73,7 +74,6 @@ class MediaDecoder {
   std::int64_t samples_ = -1;
   bool exactLength_ = false;     // an early end is damage, not the end
   std::int64_t position_ = 0;    // the sample Read gives next
-  std::int64_t decoded_ = 0;     // samples decoded, up to the end of pending_
   std::int64_t firstPts_ = 0;    // the time stamp of sample 0
   std::vector<float> pending_;   // decoded stereo not yet read
   std::size_t pendingAt_ = 0;    // samples of pending_ already read
