@@ -6,7 +6,7 @@
 #include "common/interrupt.h"
 #include "ffmpeg_log.h"
 #include "media_decoder_parts.h"
-#include "sample_conversion.h"
+#include "block_to_stereo.h"
 
 namespace kelvane::program {
 namespace {

@@ -1,4 +1,4 @@
-#include "sample_conversion.h"
+#include "block_to_stereo.h"
 
 extern "C" {
 #include <libavutil/samplefmt.h>
