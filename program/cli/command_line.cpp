@@ -185,12 +185,7 @@ void ReadOutput(const std::string& command, const Parsed& parsed, const std::str
     asked.preset = value("preset");
   }
   // Last, as the complaints that are not about usage: what cannot be made.
-  settings->output = ParseOutputTarget(output, parsed.has("format") ? value("format") : "");
-  if (auto* video = std::get_if<VideoOutput>(&settings->output)) {
-    ChooseVideo(asked, settings->transparent, video);
-  } else if (asked.codec || asked.quality || asked.chroma || asked.preset) {
-    throw Error("--codec, --quality, --chroma and --preset are for videos; " + output + " is a PNG sequence");
-  }
+  settings->output = ParseOutputTarget(output, parsed.has("format") ? value("format") : "", asked, settings->transparent);
 }
 
 Request ParseCommand(const std::string& command, const Parsed& parsed, const std::string& module, int jobs) {
