@@ -12,6 +12,7 @@
 #include "audio/media_decoder.h"
 #include "audio/streamed_audio.h"
 #include "common/error.h"
+#include "common/limits.h"
 #include "common/time_format.h"
 #include "load_module.h"
 #include "render/render_output.h"

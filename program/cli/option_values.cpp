@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/limits.h"
-#include "common/sample_rate.h"
+#include "host/sample_clock.h"
 
 namespace kelvane::program {
 namespace {
@@ -126,7 +126,7 @@ std::int64_t ParseTime(const std::string& option, const std::string& text) {
     seconds = seconds * 60.0 + part;
   }
   if (!(seconds <= kMaxSeconds)) throw fail();
-  return SecondsToSamples(seconds);
+  return host::SecondsToSamples(seconds);
 }
 
 }  // namespace kelvane::program

@@ -4,7 +4,7 @@
 #include <bit>
 #include <thread>
 
-#include "common/sample_rate.h"
+#include "host/sample_clock.h"
 #include "output/video_choices.h"
 
 namespace kelvane::program {
@@ -61,7 +61,7 @@ void AddInputs(const VideoFrames& frames, const PipedFrame& frame, const std::st
   Add(a, {"-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
           "-f", "rawvideo", "-pixel_format", pixels, "-video_size", std::to_string(width) + "x" + std::to_string(height),
           "-framerate", RateFraction(frames.fps), "-thread_queue_size", InputQueue(frame.Bytes()), "-i", "pipe:3",
-          "-f", kSampleFormat, "-ar", std::to_string(kSampleRate), "-ac", "2",
+          "-f", kSampleFormat, "-ar", std::to_string(host::kSampleRate), "-ac", "2",
           "-thread_queue_size", "64", "-i", "pipe:4",
           "-map", "0:v", "-map", "1:a"});
 }
