@@ -10,13 +10,15 @@ namespace {
 
 using Parser = Request (*)(const GivenOptions&, const RequestDefaults&);
 
+template <auto parse>
+Request AsRequest(const GivenOptions& given, const RequestDefaults& defaults) {
+  return parse(given, defaults);
+}
+
 // The parse function of each command of the table.
 const std::map<std::string, Parser> kParsers = {
-    {"play", [](const GivenOptions& given, const RequestDefaults& defaults) -> Request { return ParsePlay(given, defaults); }},
-    {"render", [](const GivenOptions& given, const RequestDefaults& defaults) -> Request { return ParseRender(given, defaults); }},
-    {"snapshot", [](const GivenOptions& given, const RequestDefaults& defaults) -> Request { return ParseSnapshot(given, defaults); }},
-    {"demo", [](const GivenOptions& given, const RequestDefaults& defaults) -> Request { return ParseDemo(given, defaults); }},
-    {"listen", [](const GivenOptions& given, const RequestDefaults& defaults) -> Request { return ParseListen(given, defaults); }},
+    {"play", AsRequest<ParsePlay>}, {"render", AsRequest<ParseRender>}, {"snapshot", AsRequest<ParseSnapshot>},
+    {"demo", AsRequest<ParseDemo>}, {"listen", AsRequest<ParseListen>},
 };
 
 }  // namespace

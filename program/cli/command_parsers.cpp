@@ -79,7 +79,8 @@ void ReadOutput(const GivenOptions& given, const std::string& output, RenderSett
     asked.preset = value("preset");
   }
   // Last, as the complaints that are not about usage: what cannot be made.
-  settings->output = ParseOutputTarget(output, given.has("format") ? value("format") : "", asked, settings->transparent);
+  const std::string format = given.has("format") ? value("format") : "";
+  settings->output = ParseOutputTarget(output, format, asked, settings->transparent);
 }
 
 }  // namespace

@@ -38,20 +38,23 @@ std::string CommandNames(const std::string& between) {
 // What completes the word after an option that takes a value.
 std::string ValueCase(const OptionSpec& option) {
   const std::string pattern = "    " + Joined(Forms(option), "|") + ")";
+  const std::string files = " COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null; return ;;\n";
   switch (option.completion) {
     case ValueCompletion::kWords:
       return pattern + " COMPREPLY=($(compgen -W \"" + option.words + "\" -- \"$cur\")); return ;;\n";
     case ValueCompletion::kFiles:
-    case ValueCompletion::kPictures:
-      return pattern + " COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null; return ;;\n";
+    case ValueCompletion::kPictures: return pattern + files;
     case ValueCompletion::kModuleFiles:
-      return pattern + " COMPREPLY=($(compgen -f -X '!*.svp' -- \"$cur\")); compopt -o plusdirs 2>/dev/null; return ;;\n";
+      return pattern +
+             " COMPREPLY=($(compgen -f -X '!*.svp' -- \"$cur\")); compopt -o plusdirs 2>/dev/null; return ;;\n";
     case ValueCompletion::kDevices:
       // One device a line; the monitor's line carries a note after it.
-      return pattern + "\n"
-                       "      local IFS=$'\\n'\n"
-                       "      COMPREPLY=($(compgen -W \"$(kelvane listen --list-devices 2>/dev/null | sed 's/  (--monitor.*//')\" -- \"$cur\"))\n"
-                       "      return ;;\n";
+      return pattern +
+             "\n"
+             "      local IFS=$'\\n'\n"
+             "      COMPREPLY=($(compgen -W \"$(kelvane listen --list-devices 2>/dev/null"
+             " | sed 's/  (--monitor.*//')\" -- \"$cur\"))\n"
+             "      return ;;\n";
     case ValueCompletion::kNothing: break;
   }
   return "";
@@ -61,8 +64,10 @@ std::string ValueCase(const OptionSpec& option) {
 
 std::string BashCompletion() {
   std::string skipped;  // options before the command whose value is a word of its own
-  for (const OptionUse& use : Program().options)
-    if (FindOption(use.name)->TakesValue()) skipped += "      " + Joined(Forms(*FindOption(use.name)), "|") + ") ((i++)) ;;\n";
+  for (const OptionUse& use : Program().options) {
+    const OptionSpec& option = *FindOption(use.name);
+    if (option.TakesValue()) skipped += "      " + Joined(Forms(option), "|") + ") ((i++)) ;;\n";
+  }
   std::string values;
   std::vector<std::string> free;  // values of the user's own: nothing to offer
   for (const OptionSpec& option : Options()) {
@@ -94,8 +99,8 @@ std::string BashCompletion() {
          "  esac\n"
          "  local options\n"
          "  case $command in\n"
-         "    \"\") COMPREPLY=($(compgen -W \"" + CommandNames(" ") + " " + kHelpCommand + " " + OptionWords(Program()) +
-         "\" -- \"$cur\")); return ;;\n"
+         "    \"\") COMPREPLY=($(compgen -W \"" + CommandNames(" ") + " " + kHelpCommand + " " +
+         OptionWords(Program()) + "\" -- \"$cur\")); return ;;\n"
          "    " + kHelpCommand + ") COMPREPLY=($(compgen -W \"" + CommandNames(" ") + "\" -- \"$cur\")); return ;;\n" +
          commands +
          "  esac\n"

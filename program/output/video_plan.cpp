@@ -57,9 +57,11 @@ void Add(Arguments* a, std::initializer_list<std::string> more) { a->insert(a->e
 // The frames on descriptor 3 and the sound on 4.
 void AddInputs(const VideoFrames& frames, const PipedFrame& frame, const std::string& encodedPixels, Arguments* a) {
   const std::string pixels = frame.yuv ? encodedPixels : frames.transparent ? kAlphaPixelFormat : kPixelFormat;
-  const int width = frame.yuv ? frame.yuv->width : frames.width, height = frame.yuv ? frame.yuv->height : frames.height;
+  const int width = frame.yuv ? frame.yuv->width : frames.width;
+  const int height = frame.yuv ? frame.yuv->height : frames.height;
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
   Add(a, {"-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
-          "-f", "rawvideo", "-pixel_format", pixels, "-video_size", std::to_string(width) + "x" + std::to_string(height),
+          "-f", "rawvideo", "-pixel_format", pixels, "-video_size", size,
           "-framerate", RateFraction(frames.fps), "-thread_queue_size", InputQueue(frame.Bytes()), "-i", "pipe:3",
           "-f", kSampleFormat, "-ar", std::to_string(host::kSampleRate), "-ac", "2",
           "-thread_queue_size", "64", "-i", "pipe:4",

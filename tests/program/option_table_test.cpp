@@ -110,8 +110,8 @@ bool Shows(const std::string& text, const std::string& form) {
   for (auto at = text.find(form); at != std::string::npos; at = text.find(form, at + 1)) {
     const char before = at == 0 ? ' ' : text[at - 1];
     const char after = at + form.size() < text.size() ? text[at + form.size()] : '\n';
-    if (std::string(" \n\"").find(before) != std::string::npos && std::string(" ,\n\"").find(after) != std::string::npos)
-      return true;
+    const std::string edges = " \n\"";
+    if (edges.find(before) != std::string::npos && (edges + ",").find(after) != std::string::npos) return true;
   }
   return false;
 }

@@ -145,7 +145,8 @@ TEST(VideoPlan, TheFramesPipedAreWhatTheInputArgumentsSay) {
     for (const std::optional<VideoCodec> codec :
          {std::optional<VideoCodec>{}, std::optional{VideoCodec::kH264}, std::optional{VideoCodec::kVp9},
           std::optional{VideoCodec::kProres}, std::optional{VideoCodec::kFfv1}})
-      for (const std::optional<Chroma> chroma : {std::optional<Chroma>{}, std::optional{Chroma::k420}, std::optional{Chroma::k444}})
+      for (const std::optional<Chroma> chroma :
+           {std::optional<Chroma>{}, std::optional{Chroma::k420}, std::optional{Chroma::k444}})
         for (const bool transparent : {false, true})
           for (const auto& [width, height] : {std::pair{95, 53}, std::pair{64, 36}}) {
             std::optional<VideoPlan> plan;
