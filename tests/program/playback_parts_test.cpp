@@ -2,7 +2,7 @@
 // the picture with the sound, and the progress bar's line.
 #include <gtest/gtest.h>
 
-#include "output/progress_bar.h"
+#include "render/progress_bar.h"
 #include "play/playback_clock.h"
 
 namespace kelvane::program {
