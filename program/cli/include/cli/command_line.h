@@ -12,8 +12,7 @@
 #include "common/error.h"
 #include "common/limits.h"
 #include "output/render_settings.h"
-#include "play/listener.h"
-#include "play/player.h"
+#include "play/live_settings.h"
 
 namespace kelvane::program {
 
