@@ -89,9 +89,10 @@ class PlayWindow : public ::testing::Test {
               "<application class=\"*\"><decor>no</decor></application></applications></openbox_config>\n");
     fs::remove(ready);
     // openbox runs its start-up command once it manages windows.
-    windowManager_ = std::make_unique<ChildProgram>(Launch{.program = Tool("openbox"),
-                                                           .arguments = {"--config-file", config, "--startup", "touch " + ready},
-                                                           .environment = {"DISPLAY=" + display_->name()}});
+    windowManager_ = std::make_unique<ChildProgram>(
+        Launch{.program = Tool("openbox"),
+               .arguments = {"--config-file", config, "--startup", "touch " + ready},
+               .environment = {"DISPLAY=" + display_->name()}});
     ASSERT_TRUE(Eventually([&] { return fs::exists(ready); })) << "openbox did not start";
     fs::remove(ready);
   }

@@ -229,7 +229,8 @@ class Terminal {
   std::string ReadToEnd() {
     std::string text;
     char buffer[4096];
-    for (ssize_t got; (got = read(ours_, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(ours_, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(got));
     return text;
   }
 
