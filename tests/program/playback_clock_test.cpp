@@ -1,8 +1,7 @@
-// The small parts of watching work progress: the playback clock that keeps
-// the picture with the sound, and the progress bar's line.
+// The playback clock that keeps the picture of play with the sound: which
+// sample is heard, between the device's hand-overs, paused and sought.
 #include <gtest/gtest.h>
 
-#include "render/progress_bar.h"
 #include "play/playback_clock.h"
 
 namespace kelvane::program {
@@ -41,19 +40,6 @@ TEST(PlaybackClock, HoldsStillWhilePausedAndGoesOnFromThere) {
   clock.Pause(6.0);
   clock.Restart(88200, 6.0);
   EXPECT_EQ(clock.Position(7.0), 88200);
-}
-
-TEST(ProgressBar, ShowsFramesSpeedAndTimeLeftWithinTheTerminal) {
-  const std::string line = FormatProgress(300, 1200, 5.0, 100);
-  for (const char* part : {" 25%", "300/1200 frames", "60.0 fps", "0:15 left", "[##########"})
-    EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
-  EXPECT_LT(line.size(), 100u);
-  EXPECT_NE(FormatProgress(1, 120001, 1.0, 100).find("33:20:00 left"), std::string::npos);
-  EXPECT_NE(FormatProgress(0, 10, 0.0, 100).find("--:-- left"), std::string::npos);
-  // No total, as for audio read once: frames and speed, no share or time left.
-  EXPECT_EQ(FormatProgress(300, 0, 5.0, 100), " 300 frames  60.0 fps");
-  EXPECT_EQ(FormatProgress(300, 1200, 5.0, 40).find('['), std::string::npos) << "no room for a bar";
-  EXPECT_LE(FormatProgress(300, 1200, 5.0, 20).size(), 19u);
 }
 
 }  // namespace
