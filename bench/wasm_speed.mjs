@@ -17,7 +17,7 @@ if (!/^[1-9][0-9]*$/.test(rounds) || !/^[1-9][0-9]*$/.test(renders)) {
 const builds = {
   native: [join(build, 'bench/render_timing')],
   plain: [process.execPath, join(build, 'wasm/bench/render_timing.js')],
-  simd128: [process.execPath, join(build, 'wasm-simd128/bench/render_timing.js')],
+  simd128: [process.execPath, join(build, 'wasm_simd128/bench/render_timing.js')],
 };
 for (const [name, command] of Object.entries(builds))
   if (!existsSync(command[command.length - 1])) {

@@ -4,9 +4,9 @@
 # (no power or other function of the browser's), exports the descriptor's QueryModule and the page's entry
 # points by name, holds double arithmetic, and no relaxed SIMD (whose
 # results may differ between browsers); the plain build holds no SIMD at all.
-#   check_module_binary.sh WASM_DIS MODULE plain|simd128
+#   check_module_binary.sh WASM_DIS plain|simd128 MODULE
 set -euo pipefail
-dis=$1 module=$2 kind=$3
+dis=$1 kind=$2 module=$3
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -32,7 +32,7 @@ echo "double arithmetic instructions: $doubles, vector instructions: $vectors"
 case "$kind" in
   plain) [ "$vectors" -eq 0 ] || fail "SIMD instructions in the plain build" ;;
   simd128) [ "$vectors" -gt 0 ] || fail "no SIMD instructions in the SIMD128 build" ;;
-  *) echo "usage: check_module_binary.sh WASM_DIS MODULE plain|simd128" >&2; exit 2 ;;
+  *) echo "usage: check_module_binary.sh WASM_DIS plain|simd128 MODULE" >&2; exit 2 ;;
 esac
 
 [ "$failures" -eq 0 ] || exit 1
