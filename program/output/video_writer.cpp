@@ -1,6 +1,7 @@
 #include "output/video_writer.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +42,32 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     size -= static_cast<std::size_t>(written);
   }
   return true;
+}
+
+// Hands data to the pipe by reference (vmsplice) but for its last
+// `copiedTail` bytes, which are copied; false when the reader has gone.
+// Throws Interrupted. The copied tail is at least the pipe's whole capacity,
+// and a pipe holds no more than that in order: once the tail is in, the
+// reader has taken every referenced byte, so data may change as soon as this
+// returns, as after a plain write. The referenced bytes never pass through
+// pages the kernel allocates and the reader frees, frame after frame.
+bool SpliceAll(int fd, const void* data, std::size_t size, std::size_t copiedTail) {
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t referenced = size - copiedTail;
+  while (referenced > 0) {
+    iovec span{const_cast<char*>(bytes), referenced};
+    const ssize_t given = ::vmsplice(fd, &span, 1, 0);
+    if (given < 0) {
+      if (errno == EINTR) {
+        ThrowIfInterrupted();
+        continue;
+      }
+      return false;
+    }
+    bytes += given;
+    referenced -= static_cast<std::size_t>(given);
+  }
+  return WriteAll(fd, bytes, copiedTail);
 }
 
 // What `ffmpeg -encoders` lists, one encoder a line: " V....D libx264  ...".
@@ -173,7 +200,14 @@ void VideoWriter::FeedAudio(int fd, SampleStream& stream, std::int64_t samples) 
 
 void VideoWriter::WriteFrame(const void* frame) {
   StartAudio();
-  if (!WriteAll(videoPipe_, frame, frameBytes_)) Failed();
+  // Frames of at least twice the pipe's capacity go by reference but for
+  // that capacity, asked anew each time as the reader could widen the pipe;
+  // smaller ones are copied whole.
+  const int capacity = fcntl(videoPipe_, F_GETPIPE_SZ);
+  const bool splice = capacity > 0 && frameBytes_ >= 2 * static_cast<std::size_t>(capacity);
+  const bool written = splice ? SpliceAll(videoPipe_, frame, frameBytes_, static_cast<std::size_t>(capacity))
+                              : WriteAll(videoPipe_, frame, frameBytes_);
+  if (!written) Failed();
 }
 
 void VideoWriter::ReadLog(int fd) {
