@@ -27,14 +27,15 @@ std::string InputQueue(std::size_t frameBytes) {
 }
 
 // x264's frame threads: one a core this process may use, at most 12 and
-// within 512 MiB of frames. Its pace is set by the stages it runs on one
+// within 640 MiB of frames. Its pace is set by the stages it runs on one
 // thread (taking in each picture, analysing it for the lookahead), which
 // eight keep up with at its default preset and twelve at slower ones; each
 // thread past that only holds more frames, about 10 bytes a pixel, which
-// ffmpeg faults in afresh. Six at 3840x2160.
+// ffmpeg faults in afresh. Eight at 3840x2160, where the whole render then
+// stays within 1.5 GB.
 int X264Threads(const VideoFrames& frames, int cores) {
   const double pixels = static_cast<double>(frames.width) * static_cast<double>(frames.height);
-  const double fit = static_cast<double>(std::size_t{512} << 20) / (10.0 * std::max(pixels, 1.0));
+  const double fit = static_cast<double>(std::size_t{640} << 20) / (10.0 * std::max(pixels, 1.0));
   return std::max(1, std::min({cores, 12, static_cast<int>(std::min(fit, 12.0))}));
 }
 

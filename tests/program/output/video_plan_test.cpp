@@ -87,7 +87,7 @@ TEST(VideoPlan, PresetsGoToTheEncodersThatHaveThem) {
 
 // Each encoder gets the cores it is given (this process's, by default), and
 // x264 no more frame threads than its frames fit in: at 3840x2160 each holds
-// about 80 MB, so six at most there, twelve below. Half as many threads as
+// about 80 MB, so eight at most there, twelve below. Half as many threads as
 // that share its lookahead, whose own choice would leave one thread at it.
 TEST(VideoPlan, EncoderThreadsFollowTheCoresGivenWithinX264sMemory) {
   struct Case {
@@ -105,7 +105,8 @@ TEST(VideoPlan, EncoderThreadsFollowTheCoresGivenWithinX264sMemory) {
       {"a.mp4", {}, 1920, 1080, 6, "-x264-params", "lookahead-threads=3"},
       {"a.mp4", {}, 1920, 1080, 64, "-threads", "12"},
       {"a.mp4", {}, 1920, 1080, 64, "-x264-params", "lookahead-threads=6"},
-      {"a.mp4", {}, 3840, 2160, 64, "-threads", "6"},
+      {"a.mp4", {}, 3840, 2160, 64, "-threads", "8"},
+      {"a.mp4", {}, 3840, 2160, 64, "-x264-params", "lookahead-threads=4"},
       {"a.mp4", {}, 3840, 2160, 4, "-threads", "4"},
       {"a.mp4", {}, 16384, 16384, 64, "-threads", "1"},
       {"a.webm", {}, 1920, 1080, 3, "-threads", "3"},
