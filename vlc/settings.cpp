@@ -10,11 +10,14 @@
 namespace kelvane::vlc {
 namespace {
 
-// An integer setting of another plug-in's, when the user has changed it.
-bool ChangedInteger(const char* name, int* value) {
+// An integer setting of another plug-in's, when the user has changed it
+// from its default, on the command line or in the preferences.
+bool ChangedInteger(vlc_object_t* object, const char* name, int* value) {
   const module_config_t* item = config_FindConfig(name);
-  if (item == nullptr || item->value.i == item->orig.i) return false;
-  *value = static_cast<int>(std::clamp<std::int64_t>(item->value.i, 0, kMaxSide + 1));
+  if (item == nullptr) return false;
+  const std::int64_t set = var_InheritInteger(object, name);
+  if (set == item->orig.i) return false;
+  *value = static_cast<int>(std::clamp<std::int64_t>(set, 0, kMaxSide + 1));
   return true;
 }
 
@@ -29,8 +32,8 @@ int Within(vlc_object_t* object, const char* what, int value, int low, int high)
 Settings ReadSettings(vlc_object_t* object) {
   Settings settings;
   int width = kDefaultWidth, height = kDefaultHeight;
-  ChangedInteger("effect-width", &width);
-  ChangedInteger("effect-height", &height);
+  ChangedInteger(object, "effect-width", &width);
+  ChangedInteger(object, "effect-height", &height);
   settings.width = Within(object, "width", width, kMinWidth, kMaxSide);
   settings.height = Within(object, "height", height, kMinHeight, kMaxSide);
   const std::int64_t rate = var_InheritInteger(object, kRateOption);

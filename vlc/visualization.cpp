@@ -89,9 +89,9 @@ void Flush(filter_t* filter) {
   filter->p_sys->position = 0;
 }
 
+// VLC's error dialog, which an interface without dialogs writes to the log.
 void Fail(filter_t* filter, const std::string& why) {
-  msg_Err(filter, "%s", why.c_str());
-  vlc_dialog_display_error(filter, "Kelvane", "%s", why.c_str());
+  vlc_dialog_display_error(filter, "Kelvane visualisation", "%s", why.c_str());
 }
 
 }  // namespace
