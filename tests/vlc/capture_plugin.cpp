@@ -65,7 +65,7 @@ void Show(vout_display_t* vd, picture_t* picture, subpicture_t* subpicture) {
   record.shown = mdate();
   record.width = static_cast<std::int32_t>(vd->fmt.i_visible_width);
   record.height = static_cast<std::int32_t>(vd->fmt.i_visible_height);
-  const bool whole = display->words == 0 || display->count++ < display->words;
+  const bool whole = display->words == 0 || display->count++ < display->words;  // never when counting
   if (!whole) record.kind = CaptureRecord::kPictureSize;
   Put(display->file, &record, sizeof record);
   std::vector<std::uint32_t> row(static_cast<std::size_t>(record.width));
@@ -87,12 +87,16 @@ int OpenDisplay(vlc_object_t* object) {
   display->file = OpenRecords(object, "kelvanecapture-pictures");
   display->words = var_InheritInteger(object, "kelvanecapture-words");
   // The pictures as words, whatever they come as; as the same words when
-  // they come as such.
+  // they come as such. Only counted, they stay as they come, unconverted.
   vd->fmt = vd->source;
-  vd->fmt.i_chroma = VLC_CODEC_RGB32;
-  vd->fmt.i_rmask = 0x00FF0000;
-  vd->fmt.i_gmask = 0x0000FF00;
-  vd->fmt.i_bmask = 0x000000FF;
+  if (var_InheritBool(object, "kelvanecapture-count")) {
+    display->words = -1;
+  } else {
+    vd->fmt.i_chroma = VLC_CODEC_RGB32;
+    vd->fmt.i_rmask = 0x00FF0000;
+    vd->fmt.i_gmask = 0x0000FF00;
+    vd->fmt.i_bmask = 0x000000FF;
+  }
   vd->sys = reinterpret_cast<vout_display_sys_t*>(display);
   vd->pool = Pool;
   vd->prepare = nullptr;
@@ -326,6 +330,8 @@ vlc_module_begin()
   add_string("kelvanecapture-pictures", nullptr, "Pictures file", "Where the pictures shown are written", false)
   add_integer("kelvanecapture-words", 0, "Pictures written whole",
               "How many pictures are written with their words, the rest by their size; 0: all", false)
+  add_bool("kelvanecapture-count", false, "Count only",
+           "Pictures are taken as they come and written by their size alone", false)
   add_string("kelvanecapture-pauses", nullptr, "Pauses file", "Where the pauses are written", false)
   add_string("kelvanecapture-sound", nullptr, "Sound file", "Where the blocks of sound are written", false)
   add_string("kelvanecapture-menu", nullptr, "Menu file", "Where the Visualizations menu is written", false)
