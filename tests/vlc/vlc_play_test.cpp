@@ -90,11 +90,15 @@ TEST(KelvaneInVlc, StartTimeGivesPicturesFromThatPlace) {
   const Music music = RisingTones(3.0, 2, {600.0, 3000.0});
   const Played played = PlayInVlc(music, {"--start-time=1.5", "--effect-width=160", "--effect-height=90"});
   ASSERT_FALSE(played.timeline.runs.empty()) << played.run.err;
-  EXPECT_NEAR(played.timeline.firstHeard, 3 * kRate / 2, kRate / 10);
+  // VLC may decode a block from the start before it seeks; the sound then
+  // starts afresh from the place.
+  const std::int64_t place = played.timeline.runs.back().since;
+  EXPECT_NEAR(place, 3 * kRate / 2, kRate / 10);
   ASSERT_GE(played.capture.pictures.size(), 30u) << played.run.err;
   const std::vector<std::int64_t> ends = ExpectPicturesInStep(played.capture, music, played.timeline, 60, 160, 90);
-  ASSERT_FALSE(ends.empty());
-  EXPECT_GE(ends.front(), played.timeline.firstHeard);
+  ASSERT_EQ(ends.size(), played.capture.pictures.size());
+  EXPECT_GE(ends.back(), place + kRate / 2);
+  EXPECT_GE(std::count_if(ends.begin(), ends.end(), [&](std::int64_t end) { return end >= place; }), 30);
 }
 
 TEST(KelvaneInVlc, PauseHoldsThePicturesAndResumesInStep) {
@@ -111,6 +115,28 @@ TEST(KelvaneInVlc, PauseHoldsThePicturesAndResumesInStep) {
   for (std::size_t i = 1; i < ends.size(); ++i) widest = std::max(widest, ends[i] - ends[i - 1]);
   EXPECT_LT(widest, kRate / 10);
   EXPECT_GT(ends.back(), music.count() - kRate / 10);
+}
+
+// VLC resamples another rate to the module's before the plug-in, with its
+// own resampler: the pictures are not kelvane's to the word, but keep to the
+// grid and show the tones where they are.
+TEST(KelvaneInVlc, OtherRatesReachTheModuleAt44100Hz) {
+  const Music music = RisingTones(1.0, 2, {600.0, 3000.0}, 48000);
+  const VlcRun vlc;
+  const RunResult run = vlc.Play(vlc.Share("music.wav", music.Wav()),
+                                 {"--audio-visual=kelvane", "--effect-width=320", "--effect-height=180"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Capture capture = ReadCapture(vlc);
+  ASSERT_GE(capture.pictures.size(), 30u) << run.err;
+  ExpectDatesOnTheGrid(capture.pictures, 60);
+  const Picture& last = capture.pictures.back().picture;
+  EXPECT_EQ(TallestColumn(last, true), ColumnNearest(600.0, 320));
+  EXPECT_EQ(TallestColumn(last, false), ColumnNearest(3000.0, 320));
+  // The capture, before the plug-in, is handed the file's own rate.
+  ASSERT_FALSE(capture.blocks.empty());
+  std::int64_t samples = 0;
+  for (const SoundBlock& block : capture.blocks) samples += block.count();
+  EXPECT_GT(samples, music.count() * 95 / 100);
 }
 
 TEST(KelvaneInVlc, ChannelsByKelvanesRule) {

@@ -12,12 +12,6 @@ namespace {
 
 Music ShortMusic() { return RisingTones(1.0, 2, {600.0, 3000.0}); }
 
-std::int64_t SamplesHanded(const Capture& capture) {
-  std::int64_t samples = 0;
-  for (const SoundBlock& block : capture.blocks) samples += block.count();
-  return samples;
-}
-
 std::vector<std::string> LinesWith(const std::string& log, const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(log);
@@ -62,7 +56,9 @@ TEST(KelvaneInVlc, ModuleMissingOrWrongIsSaidOnceAndTheSoundPlaysOn) {
         << lines[0];
     const Capture capture = ReadCapture(vlc);
     EXPECT_TRUE(capture.pictures.empty());
-    EXPECT_EQ(SamplesHanded(capture), music.count()) << "the sound stopped";
+    const Timeline timeline = FindBlocks(capture, music);
+    ASSERT_FALSE(timeline.runs.empty()) << run.err;
+    EXPECT_EQ(timeline.runs.back().first + timeline.runs.back().count, music.count()) << "the sound stopped";
   }
 }
 

@@ -171,22 +171,24 @@ inline Capture ReadCapture(const VlcRun& run) {
   return capture;
 }
 
-// A test file: 16-bit samples at 44,100 Hz, interleaved at its channels.
+// A test file: 16-bit samples, interleaved at its channels.
 struct Music {
   int channels = 2;
+  int rate = kRate;
   std::vector<std::int16_t> samples;
   std::int64_t count() const { return static_cast<std::int64_t>(samples.size()) / channels; }
-  std::string Wav() const { return WavBytes16(kRate, channels, samples); }
+  std::string Wav() const { return WavBytes16(rate, channels, samples); }
 };
 
 // A tone in each channel whose level rises over the file, so that no two
 // windows of it are alike; channels past the second hold other tones.
-inline Music RisingTones(double seconds, int channels, const std::vector<double>& hz) {
+inline Music RisingTones(double seconds, int channels, const std::vector<double>& hz, int rate = kRate) {
   Music music;
   music.channels = channels;
-  const auto count = static_cast<std::int64_t>(seconds * kRate);
+  music.rate = rate;
+  const auto count = static_cast<std::int64_t>(seconds * rate);
   for (std::int64_t n = 0; n < count; ++n) {
-    const double t = static_cast<double>(n) / kRate;
+    const double t = static_cast<double>(n) / rate;
     const double level = 2000.0 + 6000.0 * t / seconds;
     for (int c = 0; c < channels; ++c)
       music.samples.push_back(static_cast<std::int16_t>(
@@ -303,13 +305,15 @@ class WindowFinder {
 
 // The window each picture draws, each found within one picture period of
 // the sample VLC's clock says is heard at the picture's date; the windows
-// move forward with the pictures. Returns their ends.
+// move forward with the pictures. Returns their ends, of the pictures
+// written whole.
 inline std::vector<std::int64_t> ExpectPicturesInStep(const Capture& capture, const Music& music,
                                                       const Timeline& timeline, int rate, int width,
                                                       int height) {
   const WindowFinder finder(music);
   const std::int64_t period = kRate / rate;
   std::vector<std::int64_t> ends;
+  std::int64_t since = -1;  // of the run the last picture drew from
   for (const ShownPicture& shown : capture.pictures) {
     SCOPED_TRACE("the picture dated " + std::to_string(shown.date));
     EXPECT_EQ(shown.picture.width, width);
@@ -317,14 +321,16 @@ inline std::vector<std::int64_t> ExpectPicturesInStep(const Capture& capture, co
     if (shown.picture.width != width || shown.picture.height != height) return ends;
     if (shown.picture.pixels.empty()) continue;  // written by its size alone
     const std::int64_t heard = timeline.PositionAt(shown.date);
-    const std::optional<std::int64_t> end =
-        finder.Find(shown.picture, heard, period, timeline.RunAt(shown.date).since);
+    const Timeline::Run& run = timeline.RunAt(shown.date);
+    const std::optional<std::int64_t> end = finder.Find(shown.picture, heard, period, run.since);
     EXPECT_TRUE(end.has_value()) << "no window of the file within " << period << " samples of " << heard
                                  << " draws it";
     if (!end) return ends;
-    if (!ends.empty()) {
+    // Within a run, that is: a seek takes them anywhere.
+    if (!ends.empty() && run.since == since) {
       EXPECT_GE(*end, ends.back()) << "the windows went back";
     }
+    since = run.since;
     ends.push_back(*end);
   }
   return ends;
