@@ -11,7 +11,7 @@
 #include "audio/demo_signal.h"
 #include "audio/gain.h"
 #include "audio/media_decoder.h"
-#include "audio/streamed_audio.h"
+#include "audio/open_audio.h"
 #include "common/diagnostics.h"
 #include "common/error.h"
 #include "common/limits.h"
@@ -98,10 +98,10 @@ void RunRender(const RenderRequest& request) {
                  ", which lasts " + FormatTime(audio.length()));
   };
   // Audio read once shows its length only at its end.
-  const bool open = audio.length() == kUnknownLength;
-  if (!open && start >= audio.length()) throw pastTheEnd();
+  const bool readOnce = audio.length() == kUnknownLength;
+  if (!readOnce && start >= audio.length()) throw pastTheEnd();
   RenderSettings settings = request.settings;
-  const std::int64_t most = open ? kMaxSamples - start : audio.length() - start;
+  const std::int64_t most = readOnce ? kMaxSamples - start : audio.length() - start;
   settings.samples = std::min(most, request.duration.value_or(most));
   settings.gain = PictureGain(request.level, audio, request.input, start, settings.samples,
                               settings.quiet ? nullptr : MessagesOf(settings));
@@ -111,7 +111,8 @@ void RunRender(const RenderRequest& request) {
   } catch (const AudioEndsBefore&) {
     throw pastTheEnd();
   }
-  if (open && audio.length() != kUnknownLength) settings.samples = std::min(settings.samples, audio.length() - start);
+  if (readOnce && audio.length() != kUnknownLength)
+    settings.samples = std::min(settings.samples, audio.length() - start);
   if (!settings.quiet) PrintWritten(frames, settings);
 }
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "audio/media_decoder.h"
-#include "audio/streamed_audio.h"
+#include "audio/open_audio.h"
 #include "cli/commands.h"
 #include "common/error.h"
 #include "common/time_format.h"

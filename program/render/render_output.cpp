@@ -145,12 +145,12 @@ std::int64_t RenderToOutput(const ModuleInfo& module, const SampleSource& audio,
 void SnapshotToPath(const ModuleInfo& module, const SampleSource& audio, std::int64_t end, int width,
                     int height, const std::string& output, bool transparent, float gain) {
   CheckOutputPath(output);
-  const bool open = audio.length() == kUnknownLength;
+  const bool readOnce = audio.length() == kUnknownLength;
   FrameFeeder feeder(audio, end);
   feeder.SetGain(gain);
   auto hostFrame = std::make_unique<HostFrame>();
   feeder.Fill(end, hostFrame.get());
-  if (open && end > 0 && !feeder.Reaches(end - 1)) throw AudioEndsBefore();
+  if (readOnce && end > 0 && !feeder.Reaches(end - 1)) throw AudioEndsBefore();
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
   module.render(pixels.data(), width, height, width, hostFrame.get());
   // The temporary file exists only while the finished picture is written,

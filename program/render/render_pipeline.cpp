@@ -139,7 +139,7 @@ std::int64_t RenderFrames(const ModuleInfo& module, const SampleSource& audio, c
   const FrameClock clock = ClockOf(settings);
   // Audio read once shows its end as it comes: frame n is there when the
   // audio has a sample at the frame's end, as FrameCount counts.
-  const bool open = audio.length() == kUnknownLength;
+  const bool readOnce = audio.length() == kUnknownLength;
   const int inFlight = FramesInFlight(settings.width, settings.height, settings.jobs, sink.MadeBytes());
   // Pictures are made as first needed (on the workers), so a short render
   // holds only its own.
@@ -153,7 +153,7 @@ std::int64_t RenderFrames(const ModuleInfo& module, const SampleSource& audio, c
     while (next < frames && next - n < inFlight) {
       const auto index = static_cast<std::size_t>(next % inFlight);
       feeder.Fill(clock.FrameEnd(next), &slots[index].hostFrame);
-      if (open && !feeder.Reaches(clock.FrameEnd(next))) {
+      if (readOnce && !feeder.Reaches(clock.FrameEnd(next))) {
         frames = next;
         break;
       }
