@@ -39,11 +39,14 @@ void ShowAsChosen(vlc_object_t* output) {
   var_Change(output, kMenuVariable, VLC_VAR_SETVALUE, &value, nullptr);
 }
 
-bool ChosenFromMenu(vlc_object_t* object) {
+bool LeftToVlc(vlc_object_t* object) {
+  char* asked = var_InheritString(object, "audio-visual");
   char* effects = var_InheritString(object, "effect-list");
-  const bool chosen = effects != nullptr && strcasecmp(effects, kMenuValue) == 0;
+  const bool visual = asked != nullptr && strcasecmp(asked, "visual") == 0;
+  const bool kelvane = effects != nullptr && strcasecmp(effects, kMenuValue) == 0;
+  std::free(asked);
   std::free(effects);
-  return chosen;
+  return visual && !kelvane;
 }
 
 }  // namespace kelvane::vlc

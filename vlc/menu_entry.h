@@ -3,7 +3,7 @@
 // "visual" variable, when the output is made; a choice it does not know it
 // hands to its own "visual" module, naming the effect in "effect-list".
 // So the plug-in adds its choice to that variable, and answers for "visual"
-// when the effect named is its own.
+// when the effect named is its own (VLC tries it before its own "visual").
 #pragma once
 
 #include "vlc_api.h"
@@ -22,8 +22,8 @@ void ListInMenu(vlc_object_t* output);
 // reaction to a choice (which would start the visualisation again).
 void ShowAsChosen(vlc_object_t* output);
 
-// Whether VLC asks its "visual" module for Kelvane: the menu's entry was
-// chosen.
-bool ChosenFromMenu(vlc_object_t* object);
+// Whether VLC asks its "visual" module for an effect of its own, not for
+// Kelvane's entry of the menu: the plug-in then declines.
+bool LeftToVlc(vlc_object_t* object);
 
 }  // namespace kelvane::vlc

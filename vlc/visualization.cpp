@@ -97,6 +97,7 @@ void Fail(filter_t* filter, const std::string& why) {
 }  // namespace
 
 int OpenVisualization(vlc_object_t* object) {
+  if (LeftToVlc(object)) return VLC_EGENERIC;
   filter_t* filter = reinterpret_cast<filter_t*>(object);
   audio_format_t& in = filter->fmt_in.audio;
   if (aout_FormatNbChannels(&in) == 0) return VLC_EGENERIC;
@@ -151,10 +152,6 @@ void CloseVisualization(vlc_object_t* object) {
   filter_t* filter = reinterpret_cast<filter_t*>(object);
   aout_filter_RequestVout(filter, filter->p_sys->vout, nullptr);
   delete filter->p_sys;
-}
-
-int OpenFromMenu(vlc_object_t* object) {
-  return ChosenFromMenu(object) ? OpenVisualization(object) : VLC_EGENERIC;
 }
 
 int OpenMenuListing(vlc_object_t* object) {

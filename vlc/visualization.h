@@ -7,13 +7,10 @@
 
 namespace kelvane::vlc {
 
-// The visualisation's own callbacks: `--audio-visual=kelvane`.
+// The visualisation's callbacks: `--audio-visual=kelvane`, or Kelvane's
+// entry in the menu; declined when VLC asks for another of its effects.
 int OpenVisualization(vlc_object_t* object);
 void CloseVisualization(vlc_object_t* object);
-
-// VLC's "visual" asked for: Kelvane when its menu entry was chosen,
-// declined otherwise, so that VLC's own effects follow.
-int OpenFromMenu(vlc_object_t* object);
 
 // Offered the audio output's volume while the output starts a stream: the
 // one moment a plug-in sees the output whose choices make the menu. Lists

@@ -56,7 +56,7 @@ if [ -n "$vlc_plugins" ]; then
   mkdir -m 777 "$vlc_root/home"
   listed=$(setpriv --reuid=65534 --regid=65534 --clear-groups -- env HOME="$vlc_root/home" \
     VLC_PLUGIN_PATH="$vlc_root/usr/$(dirname "$vlc_plugins")" cvlc --list 2>/dev/null)
-  grep -Eq "^ +kelvane +Kelvane: " <<<"$listed" || fail "VLC does not list the packaged plug-in"
+  grep -Eq "^ +kelvane +Kelvane music visualization" <<<"$listed" || fail "VLC does not list the packaged plug-in"
 fi
 
 if command -v lintian >/dev/null; then

@@ -24,7 +24,7 @@ TEST(KelvaneInVlc, ListedAmongVlcsModules) {
   const VlcRun vlc;
   const RunResult list = vlc.Vlc({"--list"});
   ASSERT_EQ(list.status, 0) << list.err;
-  EXPECT_TRUE(std::regex_search(list.out, std::regex(R"((^|\n)\s+kelvane\s+Kelvane: )"))) << list.out;
+  EXPECT_TRUE(std::regex_search(list.out, std::regex(R"((^|\n)\s+kelvane\s+Kelvane music visualization)"))) << list.out;
 }
 
 TEST(KelvaneInVlc, ModuleMissingOrWrongIsSaidOnceAndTheSoundPlaysOn) {
@@ -113,7 +113,7 @@ TEST(KelvaneInVlc, InstalledPluginFindsTheInstalledModule) {
   const std::string file = vlc.Share("music.wav", music.Wav());
   const std::string path = vlc / "plugins" + ":" + fs::path(plugins).parent_path().string();
   const RunResult list = vlc.Vlc({"--list"}, path);
-  EXPECT_TRUE(std::regex_search(list.out, std::regex(R"((^|\n)\s+kelvane\s+Kelvane: )"))) << list.out;
+  EXPECT_TRUE(std::regex_search(list.out, std::regex(R"((^|\n)\s+kelvane\s+Kelvane music visualization)"))) << list.out;
 
   const RunResult run = vlc.Vlc({"--aout=kelvanecapture", "--vout=kelvanecapture",
                                  "--kelvanecapture-pictures=" + vlc.pictures(), "--kelvanecapture-words=1",
