@@ -30,6 +30,9 @@ struct filter_sys_t {
   kelvane::host::SampleRing ring;
   kelvane::vlc::PictureClock clock;
   std::int64_t position = 0;  // of the next sample handed over
+  // The date of the last picture handed to the video output, and after a
+  // flush the date up to which pictures handed before it may still show.
+  std::int64_t lastShown = VLC_TS_INVALID, shownBefore = VLC_TS_INVALID;
   std::vector<float> stereo;
   std::vector<kelvane::vlc::PlannedPicture> pictures;
   kelvane::HostFrame frame{};
@@ -64,6 +67,7 @@ void DrawPicture(filter_sys_t* sys, const PlannedPicture& planned) {
   // Or VLC would deinterlace, through Y'CbCr, and lose the exact colours.
   picture->b_progressive = true;
   vout_PutPicture(sys->vout, picture);
+  sys->lastShown = planned.date;
 }
 
 block_t* Filter(filter_t* filter, block_t* block) {
@@ -76,17 +80,24 @@ block_t* Filter(filter_t* filter, block_t* block) {
   sys->pictures.clear();
   sys->clock.Block(block->i_pts, sys->position, static_cast<std::int64_t>(count), &sys->pictures);
   sys->position += static_cast<std::int64_t>(count);
-  for (const PlannedPicture& planned : sys->pictures)
+  for (const PlannedPicture& planned : sys->pictures) {
     // A picture already late is not drawn: the sound must not wait for it.
-    if (planned.date >= mdate()) DrawPicture(sys, planned);
+    // Nor one that would show among those of the old timeline that the
+    // video output still holds (it keeps them through a flush), which then
+    // show to their end before the new ones.
+    if (planned.date < mdate() || planned.date <= sys->shownBefore) continue;
+    DrawPicture(sys, planned);
+  }
   return block;
 }
 
 // A seek, a stop or a new stream: a new timeline.
 void Flush(filter_t* filter) {
-  filter->p_sys->ring.Reset();
-  filter->p_sys->clock.Reset();
-  filter->p_sys->position = 0;
+  filter_sys_t* sys = filter->p_sys;
+  sys->ring.Reset();
+  sys->clock.Reset();
+  sys->position = 0;
+  sys->shownBefore = sys->lastShown;
 }
 
 // VLC's error dialog, which an interface without dialogs writes to the log.

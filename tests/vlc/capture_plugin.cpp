@@ -6,7 +6,7 @@
 //  - an audio filter that writes every block handed on to the
 //    visualisations after it, with its date: VLC's clock, sample by sample;
 //  - an interface that does what a user does in VLC's menus: reads the
-//    Visualizations menu's entries, chooses one, pauses for a while.
+//    Visualizations menu's entries, chooses one, pauses for a while, seeks.
 // Files are written with a 32-bit record kind first; see vlc_capture.h.
 #define N_(text) text
 #define _(text) text
@@ -234,6 +234,7 @@ struct User {
   vlc_thread_t thread;
   std::string menuFile, choose;
   vlc_tick_t pauseAt = 0, pauseFor = 0;  // on the stream's time; for how long
+  vlc_tick_t seekAt = 0, seekTo = 0;     // on the stream's time
 };
 
 // The choices of the Visualizations menu, one "value<TAB>text" a line.
@@ -260,6 +261,7 @@ void* Act(void* data) {
   User* user = reinterpret_cast<User*>(intf->p_sys);
   playlist_t* playlist = pl_Get(intf);
   bool listed = user->menuFile.empty(), chosen = user->choose.empty(), paused = user->pauseAt == 0;
+  bool sought = user->seekAt == 0;
   vlc_tick_t resumeAt = 0;
   while (true) {
     msleep(CLOCK_FREQ / 50);
@@ -267,6 +269,10 @@ void* Act(void* data) {
     input_thread_t* input = playlist_CurrentInput(playlist);
     const vlc_tick_t time = input != nullptr ? var_GetInteger(input, "time") : 0;
     const int state = input != nullptr ? var_GetInteger(input, "state") : 0;
+    if (!sought && state == PLAYING_S && time >= user->seekAt) {
+      var_SetInteger(input, "time", user->seekTo);
+      sought = true;
+    }
     if (input != nullptr) vlc_object_release(input);
     if (state == PLAYING_S && time > 0 && (!listed || !chosen)) {
       if (audio_output_t* aout = playlist_GetAout(playlist)) {
@@ -304,6 +310,8 @@ int OpenUser(vlc_object_t* object) {
   user->choose = StringOption(object, "kelvanecapture-choose");
   user->pauseAt = var_InheritInteger(object, "kelvanecapture-pause-at") * 1000;
   user->pauseFor = var_InheritInteger(object, "kelvanecapture-pause-for") * 1000;
+  user->seekAt = var_InheritInteger(object, "kelvanecapture-seek-at") * 1000;
+  user->seekTo = var_InheritInteger(object, "kelvanecapture-seek-to") * 1000;
   intf->p_sys = reinterpret_cast<intf_sys_t*>(user);
   if (vlc_clone(&user->thread, Act, intf, VLC_THREAD_PRIORITY_LOW) != 0) {
     delete user;
@@ -338,6 +346,8 @@ vlc_module_begin()
   add_string("kelvanecapture-choose", nullptr, "Choice", "The Visualizations menu's entry to choose", false)
   add_integer("kelvanecapture-pause-at", 0, "Pause at", "The stream's time to pause at, in ms; 0: never", false)
   add_integer("kelvanecapture-pause-for", 0, "Pause for", "How long to stay paused, in ms", false)
+  add_integer("kelvanecapture-seek-at", 0, "Seek at", "The stream's time to seek at, in ms; 0: never", false)
+  add_integer("kelvanecapture-seek-to", 0, "Seek to", "The stream's time to seek to, in ms", false)
 
   add_submodule()
   set_description("Kelvane's tests: an audio output at the pace of a sound card")

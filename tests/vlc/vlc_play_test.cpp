@@ -1,7 +1,8 @@
 // Kelvane in VLC as a listener meets it: every picture VLC shows is, word
 // for word, the module's frame of a window of the file, the window heard at
 // the picture's date by VLC's own clock; at VLC's size and rate, from where
-// playback starts, through a pause, from files of one to six channels.
+// playback starts, across a seek and a pause, from files of one to six
+// channels.
 #include <algorithm>
 
 #include "vlc_test_support.h"
@@ -92,13 +93,37 @@ TEST(KelvaneInVlc, StartTimeGivesPicturesFromThatPlace) {
   ASSERT_FALSE(played.timeline.runs.empty()) << played.run.err;
   // VLC may decode a block from the start before it seeks; the sound then
   // starts afresh from the place.
-  const std::int64_t place = played.timeline.runs.back().since;
+  const std::int64_t place = played.timeline.Last().since;
   EXPECT_NEAR(place, 3 * kRate / 2, kRate / 10);
   ASSERT_GE(played.capture.pictures.size(), 30u) << played.run.err;
   const std::vector<std::int64_t> ends = ExpectPicturesInStep(played.capture, music, played.timeline, 60, 160, 90);
   ASSERT_EQ(ends.size(), played.capture.pictures.size());
   EXPECT_GE(ends.back(), place + kRate / 2);
   EXPECT_GE(std::count_if(ends.begin(), ends.end(), [&](std::int64_t end) { return end >= place; }), 30);
+}
+
+TEST(KelvaneInVlc, SeekWhilePlayingGivesPicturesFromTheNewPlace) {
+  const Music music = RisingTones(3.0, 2, {600.0, 3000.0});
+  const Played played = PlayInVlc(music, {"--kelvanecapture-seek-at=500", "--kelvanecapture-seek-to=2000",
+                                          "--effect-width=160", "--effect-height=90"});
+  ASSERT_EQ(played.timeline.segments, 2) << played.run.err;
+  // The sound starts afresh near the place sought.
+  const std::int64_t place = played.timeline.Last().since;
+  EXPECT_NEAR(place, 2 * kRate, kRate / 10);
+  EXPECT_LT(played.timeline.runs.front().first, kRate);
+  const std::vector<std::int64_t> ends = ExpectPicturesInStep(played.capture, music, played.timeline, 60, 160, 90);
+  ASSERT_EQ(ends.size(), played.capture.pictures.size());
+  EXPECT_GE(std::count_if(ends.begin(), ends.end(), [&](std::int64_t end) { return end < kRate; }), 15);
+  EXPECT_GE(std::count_if(ends.begin(), ends.end(), [&](std::int64_t end) { return end >= place; }), 30);
+  // The pictures VLC held from before the seek show to their end, and only
+  // then the new place's: none dated among the old ones.
+  std::int64_t lastOld = 0, firstNew = INT64_MAX;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    const std::int64_t date = played.capture.pictures[i].date;
+    if (ends[i] < place) lastOld = std::max(lastOld, date);
+    else firstNew = std::min(firstNew, date);
+  }
+  EXPECT_GT(firstNew, lastOld);
 }
 
 TEST(KelvaneInVlc, PauseHoldsThePicturesAndResumesInStep) {

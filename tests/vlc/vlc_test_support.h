@@ -198,26 +198,37 @@ inline Music RisingTones(double seconds, int channels, const std::vector<double>
 }
 
 // Where VLC's clock puts the file's samples: each block's first sample, by
-// the block's content.
+// the block's content, in segments that a flush (a seek) or a new chain of
+// filters starts. A segment's dates may overlap the one before: the sound
+// handed over before a flush was ahead of what was heard.
 struct Timeline {
   struct Run {
     std::int64_t date, first, count;
-    std::int64_t since;  // the first sample handed over since the last flush
+    int segment;
+    std::int64_t since;  // the segment's first sample
   };
   std::vector<Run> runs;
   std::int64_t firstHeard = -1;  // the first sample handed over
+  int segments = 0;
 
-  const Run& RunAt(std::int64_t date) const {
-    const Run* best = &runs.front();
-    for (const Run& run : runs)
-      if (run.date <= date) best = &run;
-    return *best;
+  // The run of the segment that holds `date`, or null; with slack microseconds
+  // on either side of the segment.
+  const Run* RunAt(std::int64_t date, int segment, std::int64_t slack = 0) const {
+    const Run* best = nullptr;
+    std::int64_t end = 0;
+    for (const Run& run : runs) {
+      if (run.segment != segment) continue;
+      if (best == nullptr || run.date <= date) best = &run;
+      end = run.date + run.count * 1'000'000 / host::kSampleRate;
+    }
+    if (best == nullptr || date < best->date - slack || date >= end + slack) return nullptr;
+    return best;
   }
-  // The position heard at `date`, by the block that holds it.
-  std::int64_t PositionAt(std::int64_t date) const {
-    const Run& run = RunAt(date);
+  // The position heard at `date` in the segment.
+  static std::int64_t PositionAt(const Run& run, std::int64_t date) {
     return run.first + host::MicrosecondsToSample(date - run.date);
   }
+  const Run& Last() const { return runs.back(); }
 };
 
 inline float Channel(const Music& music, std::int64_t n, int c) {
@@ -248,12 +259,15 @@ inline Timeline FindBlocks(const Capture& capture, const Music& music) {
     EXPECT_GE(first, 0) << "a block of " << block.count() << " samples at " << block.date << " is not of the file";
     if (first < 0) continue;
     if (timeline.firstHeard < 0) timeline.firstHeard = first;
-    if (since < 0 || block.flushed) since = first;
+    if (since < 0 || block.flushed) {
+      since = first;
+      ++timeline.segments;
+    }
     // Handed over before a pause and heard after it: later by its length.
     std::int64_t date = block.date;
     for (const Pause& pause : capture.pauses)
       if (block.shown < pause.from && date >= pause.from) date += pause.to - pause.from;
-    timeline.runs.push_back({date, first, block.count(), since});
+    timeline.runs.push_back({date, first, block.count(), timeline.segments - 1, since});
     next = first + block.count();
   }
   return timeline;
@@ -305,32 +319,36 @@ class WindowFinder {
 
 // The window each picture draws, each found within one picture period of
 // the sample VLC's clock says is heard at the picture's date; the windows
-// move forward with the pictures. Returns their ends, of the pictures
-// written whole.
+// move forward with the pictures. After a flush, the pictures VLC still holds
+// of the old segment show before the new segment's, never among them.
+// Returns the windows' ends, of the pictures written whole.
 inline std::vector<std::int64_t> ExpectPicturesInStep(const Capture& capture, const Music& music,
                                                       const Timeline& timeline, int rate, int width,
                                                       int height) {
   const WindowFinder finder(music);
   const std::int64_t period = kRate / rate;
   std::vector<std::int64_t> ends;
-  std::int64_t since = -1;  // of the run the last picture drew from
+  int segment = 0;  // of the last picture
   for (const ShownPicture& shown : capture.pictures) {
     SCOPED_TRACE("the picture dated " + std::to_string(shown.date));
     EXPECT_EQ(shown.picture.width, width);
     EXPECT_EQ(shown.picture.height, height);
     if (shown.picture.width != width || shown.picture.height != height) return ends;
     if (shown.picture.pixels.empty()) continue;  // written by its size alone
-    const std::int64_t heard = timeline.PositionAt(shown.date);
-    const Timeline::Run& run = timeline.RunAt(shown.date);
-    const std::optional<std::int64_t> end = finder.Find(shown.picture, heard, period, run.since);
-    EXPECT_TRUE(end.has_value()) << "no window of the file within " << period << " samples of " << heard
-                                 << " draws it";
+    std::optional<std::int64_t> end;
+    int found = segment;
+    for (; found < timeline.segments && !end; ++found) {
+      const Timeline::Run* run = timeline.RunAt(shown.date, found, kSecond / rate);
+      if (run == nullptr) continue;
+      end = finder.Find(shown.picture, Timeline::PositionAt(*run, shown.date), period, run->since);
+    }
+    EXPECT_TRUE(end.has_value()) << "no window of the file within " << period
+                                 << " samples of those heard at its date draws it";
     if (!end) return ends;
-    // Within a run, that is: a seek takes them anywhere.
-    if (!ends.empty() && run.since == since) {
+    if (!ends.empty() && found - 1 == segment) {
       EXPECT_GE(*end, ends.back()) << "the windows went back";
     }
-    since = run.since;
+    segment = found - 1;
     ends.push_back(*end);
   }
   return ends;
