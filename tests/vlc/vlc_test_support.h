@@ -231,7 +231,7 @@ struct Timeline {
   const Run& Last() const { return runs.back(); }
 };
 
-inline float Channel(const Music& music, std::int64_t n, int c) {
+inline float SampleOf(const Music& music, std::int64_t n, int c) {
   return host::FullScale(music.samples[static_cast<std::size_t>(n * music.channels + c)]);
 }
 
@@ -247,7 +247,7 @@ inline Timeline FindBlocks(const Capture& capture, const Music& music) {
       if (at < 0 || at + block.count() > music.count()) return false;
       for (std::int64_t i = 0; i < block.count(); ++i)
         for (int c = 0; c < std::min(music.channels, 2); ++c)
-          if (block.samples[static_cast<std::size_t>(i * music.channels + c)] != Channel(music, at + i, c))
+          if (block.samples[static_cast<std::size_t>(i * music.channels + c)] != SampleOf(music, at + i, c))
             return false;
       return true;
     };
@@ -290,8 +290,8 @@ class WindowFinder {
     for (int i = 0; i < host::kFrameSamples; ++i) {
       const std::int64_t n = host::WindowStart(end) + i;
       if (n < since || n >= music_.count()) continue;
-      window[2 * static_cast<std::size_t>(i)] = Channel(music_, n, 0);
-      window[2 * static_cast<std::size_t>(i) + 1] = Channel(music_, n, second);
+      window[2 * static_cast<std::size_t>(i)] = SampleOf(music_, n, 0);
+      window[2 * static_cast<std::size_t>(i) + 1] = SampleOf(music_, n, second);
     }
     HostFrame frame{};
     host::FillHostFrame(window.data(), 1.0f, &frame);
