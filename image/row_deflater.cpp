@@ -1,0 +1,159 @@
+// The rows of a picture as one zlib stream, runs of unchanged rows from
+// pieces compressed once.
+#include "row_deflater.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+namespace kelvane {
+namespace {
+
+// Level 1 with the run-length strategy (matches one byte back only, which
+// is what the differences of the "up" filter leave, at zlib's best speed)
+// and the largest memory level (fewer, larger blocks); raw deflate, since
+// the zlib header and the Adler-32 are written here. Chosen by measuring
+// on the display's frames: bench/png_bench.
+constexpr int kLevel = 1;
+constexpr int kWindowBits = -15;
+constexpr int kMemLevel = 9;
+constexpr int kStrategy = Z_RLE;
+
+// Deflate, 32 KiB window, fastest level (FLEVEL 0); a multiple of 31.
+constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x01};
+
+// Runs shorter than this are compressed as they come: the flush before a
+// piece ends zlib's block, and the next block pays for its code tables.
+constexpr std::int64_t kShortestReused = 4;
+
+void Start(z_stream* stream) {
+  if (deflateInit2(stream, kLevel, Z_DEFLATED, kWindowBits, kMemLevel, kStrategy) != Z_OK) throw std::bad_alloc();
+}
+
+// Runs zlib over data with the given flush; hands every byte it makes to
+// give, in the spans of `space` that it fills.
+template <typename Give>
+void Run(z_stream* stream, const std::uint8_t* data, std::size_t size, int flush, std::uint8_t* space,
+         std::size_t spaceBytes, Give give) {
+  stream->next_in = const_cast<Bytef*>(data);
+  stream->avail_in = static_cast<uInt>(size);
+  for (;;) {
+    stream->next_out = space;
+    stream->avail_out = static_cast<uInt>(spaceBytes);
+    const int result = deflate(stream, flush);
+    if (result == Z_STREAM_ERROR) throw std::runtime_error("zlib refused the stream");
+    give(space, spaceBytes - stream->avail_out);
+    const bool done = flush == Z_FINISH ? result == Z_STREAM_END : stream->avail_in == 0 && stream->avail_out != 0;
+    if (done) return;
+  }
+}
+
+// 2^power unchanged rows of a size: the raw deflate blocks that decode to
+// them, ending in a full flush, and their Adler-32.
+struct Piece {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t adler = 0;
+  std::int64_t length = 0;
+};
+
+// Made on demand, per thread, for the row size last asked for: the frames
+// of one render are all of one size.
+const Piece& PieceOf(std::size_t rowBytes, const std::vector<std::uint8_t>& unchangedRow, int power) {
+  thread_local std::size_t madeFor = 0;
+  thread_local std::vector<Piece> pieces;
+  if (madeFor != rowBytes) {
+    pieces.clear();
+    madeFor = rowBytes;
+  }
+  while (static_cast<int>(pieces.size()) <= power) {
+    const std::int64_t rows = std::int64_t{1} << pieces.size();
+    Piece piece;
+    piece.length = rows * static_cast<std::int64_t>(rowBytes);
+    piece.adler = 1;
+    z_stream stream{};
+    Start(&stream);
+    std::uint8_t space[16384];
+    const auto keep = [&piece](const std::uint8_t* data, std::size_t size) {
+      piece.bytes.insert(piece.bytes.end(), data, data + size);
+    };
+    try {
+      for (std::int64_t row = 0; row < rows; ++row) {
+        Run(&stream, unchangedRow.data(), rowBytes, row + 1 < rows ? Z_NO_FLUSH : Z_FULL_FLUSH, space,
+            sizeof space, keep);
+        piece.adler = libdeflate_adler32(piece.adler, unchangedRow.data(), rowBytes);
+      }
+    } catch (...) {
+      deflateEnd(&stream);
+      throw;
+    }
+    deflateEnd(&stream);
+    pieces.push_back(std::move(piece));
+  }
+  return pieces[static_cast<std::size_t>(power)];
+}
+
+}  // namespace
+
+RowDeflater::RowDeflater(std::size_t rowBytes, Take take)
+    : rowBytes_(rowBytes), take_(std::move(take)), unchangedRow_(rowBytes, 0), buffer_(kTakeBytes) {
+  unchangedRow_[0] = 2;
+  Start(&stream_);
+  Append(kZlibHeader, sizeof kZlibHeader);
+}
+
+RowDeflater::~RowDeflater() { deflateEnd(&stream_); }
+
+void RowDeflater::Add(const std::uint8_t* row) {
+  Deflate(row, rowBytes_, Z_NO_FLUSH);
+  adler_ = libdeflate_adler32(adler_, row, rowBytes_);
+  flushed_ = false;
+}
+
+void RowDeflater::AddUnchanged(std::int64_t count) {
+  if (count < kShortestReused) {
+    for (std::int64_t row = 0; row < count; ++row) Add(unchangedRow_.data());
+    return;
+  }
+  if (!flushed_) Deflate(nullptr, 0, Z_FULL_FLUSH);
+  flushed_ = true;
+  for (int power = 62; power >= 0; --power) {
+    if (((count >> power) & 1) == 0) continue;
+    const Piece& piece = PieceOf(rowBytes_, unchangedRow_, power);
+    Append(piece.bytes.data(), piece.bytes.size());
+    adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, piece.adler, static_cast<z_off_t>(piece.length)));
+  }
+}
+
+void RowDeflater::Finish() {
+  Deflate(nullptr, 0, Z_FINISH);
+  const std::uint8_t trailer[4] = {static_cast<std::uint8_t>(adler_ >> 24), static_cast<std::uint8_t>(adler_ >> 16),
+                                   static_cast<std::uint8_t>(adler_ >> 8), static_cast<std::uint8_t>(adler_)};
+  Append(trailer, sizeof trailer);
+  HandOn();
+}
+
+void RowDeflater::Deflate(const std::uint8_t* data, std::size_t size, int flush) {
+  std::uint8_t space[16384];
+  Run(&stream_, data, size, flush, space, sizeof space,
+      [this](const std::uint8_t* made, std::size_t count) { Append(made, count); });
+}
+
+void RowDeflater::Append(const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const std::size_t part = std::min(size, buffer_.size() - used_);
+    std::copy(data, data + part, buffer_.data() + used_);
+    used_ += part;
+    data += part;
+    size -= part;
+    if (used_ == buffer_.size()) HandOn();
+  }
+}
+
+void RowDeflater::HandOn() {
+  if (used_ > 0) take_(buffer_.data(), used_);
+  used_ = 0;
+}
+
+}  // namespace kelvane
