@@ -7,7 +7,6 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 #include "row_deflater.h"
@@ -56,23 +55,29 @@ class ChunkFile {
   std::FILE* file_;
 };
 
-// A row's bytes as the PNG holds them: R, G, B (and A) of each word.
-void Pack(const std::uint32_t* words, int width, bool alpha, std::uint8_t* out) {
+// A row filtered by "up": the filter byte 2, then each byte of the row as
+// the PNG holds it (R, G, B, and A with alpha) less the same byte of the row
+// above; the channels are subtracted in one word, none borrowing from the
+// next.
+void FilterUp(const std::uint32_t* row, const std::uint32_t* above, int width, bool alpha, std::uint8_t* out) {
+  constexpr std::uint32_t kHigh = 0x80808080u;
+  const auto less = [](std::uint32_t a, std::uint32_t b) { return ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh); };
+  *out++ = 2;
   if (alpha) {
     for (int x = 0; x < width; ++x) {
-      const std::uint32_t w = words[x];
-      out[4 * x + 0] = static_cast<std::uint8_t>(w >> 16);
-      out[4 * x + 1] = static_cast<std::uint8_t>(w >> 8);
-      out[4 * x + 2] = static_cast<std::uint8_t>(w);
-      out[4 * x + 3] = static_cast<std::uint8_t>(w >> 24);
+      const std::uint32_t d = less(row[x], above[x]);
+      out[4 * x + 0] = static_cast<std::uint8_t>(d >> 16);
+      out[4 * x + 1] = static_cast<std::uint8_t>(d >> 8);
+      out[4 * x + 2] = static_cast<std::uint8_t>(d);
+      out[4 * x + 3] = static_cast<std::uint8_t>(d >> 24);
     }
     return;
   }
   for (int x = 0; x < width; ++x) {
-    const std::uint32_t w = words[x];
-    out[3 * x + 0] = static_cast<std::uint8_t>(w >> 16);
-    out[3 * x + 1] = static_cast<std::uint8_t>(w >> 8);
-    out[3 * x + 2] = static_cast<std::uint8_t>(w);
+    const std::uint32_t d = less(row[x], above[x]);
+    out[3 * x + 0] = static_cast<std::uint8_t>(d >> 16);
+    out[3 * x + 1] = static_cast<std::uint8_t>(d >> 8);
+    out[3 * x + 2] = static_cast<std::uint8_t>(d);
   }
 }
 
@@ -90,32 +95,28 @@ void Encode(ChunkFile& out, const std::uint32_t* pixels, int width, int height, 
   header[9] = alpha ? 6 : 2;   // RGBA or RGB; compression, filtering, no interlace: 0
   out.Chunk("IHDR", header, sizeof header);
 
-  const std::size_t packedBytes = static_cast<std::size_t>(width) * (alpha ? 4 : 3);
-  RowDeflater deflater(packedBytes + 1, [&out](const std::uint8_t* data, std::size_t size) {
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * (alpha ? 4 : 3) + 1;
+  RowDeflater deflater(rowBytes, [&out](const std::uint8_t* data, std::size_t size) {
     out.Chunk("IDAT", data, size);
   });
-  std::vector<std::uint8_t> above(packedBytes, 0), current(packedBytes), filtered(packedBytes + 1);
-  filtered[0] = 2;
-  // The words of the row above; black above the first. Words that are equal
-  // make equal bytes (and for RGB, words that differ only in the unused top
-  // byte are merely filtered as any other row).
+  std::vector<std::uint8_t> filtered(rowBytes);
+  // The words of the row above, black above the first. Equal words make
+  // equal bytes; RGB words that differ only in their unused top byte are
+  // filtered as any other row, to zeros.
   const std::vector<std::uint32_t> black(static_cast<std::size_t>(width), 0);
-  const std::uint32_t* previous = black.data();
+  const std::uint32_t* above = black.data();
   std::int64_t unchanged = 0;
   for (int y = 0; y < height; ++y) {
     const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(pitch) * y;
-    const bool same = std::memcmp(row, previous, static_cast<std::size_t>(width) * sizeof *row) == 0;
-    previous = row;
-    if (same) {
+    if (std::memcmp(row, above, static_cast<std::size_t>(width) * sizeof *row) == 0) {
       ++unchanged;
-      continue;
+    } else {
+      if (unchanged > 0) deflater.AddUnchanged(unchanged);
+      unchanged = 0;
+      FilterUp(row, above, width, alpha, filtered.data());
+      deflater.Add(filtered.data());
     }
-    if (unchanged > 0) deflater.AddUnchanged(unchanged);
-    unchanged = 0;
-    Pack(row, width, alpha, current.data());
-    for (std::size_t i = 0; i < packedBytes; ++i) filtered[i + 1] = static_cast<std::uint8_t>(current[i] - above[i]);
-    deflater.Add(filtered.data());
-    std::swap(above, current);
+    above = row;
   }
   if (unchanged > 0) deflater.AddUnchanged(unchanged);
   deflater.Finish();

@@ -5,20 +5,24 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
 namespace kelvane {
 namespace {
 
-// Level 1 with the run-length strategy (matches one byte back only, which
-// is what the differences of the "up" filter leave, at zlib's best speed)
-// and the largest memory level (fewer, larger blocks); raw deflate, since
-// the zlib header and the Adler-32 are written here. Chosen by measuring
-// on the display's frames: bench/png_bench.
+// Level 1 with the run-length strategy: matches one byte back only, which
+// is what the differences of the "up" filter leave, at zlib's best speed.
+// Memory level 6: each slide of the window also moves the hash table, which
+// this strategy never reads, so a smaller one is faster (memory level 9 takes
+// a quarter longer on a frame of noise), and blocks of 4096 symbols are still
+// large enough for their code tables. Raw deflate: the zlib header and the
+// Adler-32 are written here. Measured on the display's frames:
+// bench/png_bench.
 constexpr int kLevel = 1;
 constexpr int kWindowBits = -15;
-constexpr int kMemLevel = 9;
+constexpr int kMemLevel = 6;
 constexpr int kStrategy = Z_RLE;
 
 // Deflate, 32 KiB window, fastest level (FLEVEL 0); a multiple of 31.
@@ -96,14 +100,39 @@ const Piece& PieceOf(std::size_t rowBytes, const std::vector<std::uint8_t>& unch
 
 }  // namespace
 
+// zlib's state and the buffer, kept by each thread from one picture to the
+// next: made anew, their pages would be fresh for every frame.
+struct RowDeflater::Workspace {
+  z_stream stream{};
+  bool started = false;
+  bool taken = false;
+  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kTakeBytes);
+  ~Workspace() {
+    if (started) deflateEnd(&stream);
+  }
+};
+
 RowDeflater::RowDeflater(std::size_t rowBytes, Take take)
-    : rowBytes_(rowBytes), take_(std::move(take)), unchangedRow_(rowBytes, 0), buffer_(kTakeBytes) {
+    : rowBytes_(rowBytes), take_(std::move(take)), unchangedRow_(rowBytes, 0) {
   unchangedRow_[0] = 2;
-  Start(&stream_);
+  thread_local Workspace kept;
+  if (kept.taken) {
+    own_ = std::make_unique<Workspace>();  // a second stream at once on this thread
+    workspace_ = own_.get();
+  } else {
+    workspace_ = &kept;
+  }
+  if (!workspace_->started) {
+    Start(&workspace_->stream);
+    workspace_->started = true;
+  } else if (deflateReset(&workspace_->stream) != Z_OK) {
+    throw std::runtime_error("zlib refused the stream");
+  }
+  workspace_->taken = true;
   Append(kZlibHeader, sizeof kZlibHeader);
 }
 
-RowDeflater::~RowDeflater() { deflateEnd(&stream_); }
+RowDeflater::~RowDeflater() { workspace_->taken = false; }
 
 void RowDeflater::Add(const std::uint8_t* row) {
   Deflate(row, rowBytes_, Z_NO_FLUSH);
@@ -136,23 +165,24 @@ void RowDeflater::Finish() {
 
 void RowDeflater::Deflate(const std::uint8_t* data, std::size_t size, int flush) {
   std::uint8_t space[16384];
-  Run(&stream_, data, size, flush, space, sizeof space,
+  Run(&workspace_->stream, data, size, flush, space, sizeof space,
       [this](const std::uint8_t* made, std::size_t count) { Append(made, count); });
 }
 
 void RowDeflater::Append(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t>& buffer = workspace_->buffer;
   while (size > 0) {
-    const std::size_t part = std::min(size, buffer_.size() - used_);
-    std::copy(data, data + part, buffer_.data() + used_);
+    const std::size_t part = std::min(size, buffer.size() - used_);
+    std::copy(data, data + part, buffer.data() + used_);
     used_ += part;
     data += part;
     size -= part;
-    if (used_ == buffer_.size()) HandOn();
+    if (used_ == buffer.size()) HandOn();
   }
 }
 
 void RowDeflater::HandOn() {
-  if (used_ > 0) take_(buffer_.data(), used_);
+  if (used_ > 0) take_(workspace_->buffer.data(), used_);
   used_ = 0;
 }
 

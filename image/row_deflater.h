@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kelvane {
@@ -47,12 +48,14 @@ class RowDeflater {
   void Append(const std::uint8_t* data, std::size_t size);
   void HandOn();
 
+  struct Workspace;
+
   std::size_t rowBytes_;
   Take take_;
-  z_stream stream_{};
   std::vector<std::uint8_t> unchangedRow_;
-  std::vector<std::uint8_t> buffer_;
-  std::size_t used_ = 0;
+  std::unique_ptr<Workspace> own_;
+  Workspace* workspace_ = nullptr;
+  std::size_t used_ = 0;  // bytes of the workspace's buffer not yet handed on
   std::uint32_t adler_ = 1;
   bool flushed_ = true;  // nothing was compressed since the last full flush
 };

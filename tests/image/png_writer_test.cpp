@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "image/png_writer.h"
+#include "row_deflater.h"
 
 namespace kelvane {
 namespace {
@@ -230,6 +231,44 @@ TEST_F(PngWriter, SaysWhyAFileCannotBeWritten) {
   error.clear();
   EXPECT_FALSE(WritePng(PathOf("empty.png"), pixels, 0, 2, 2, &error));
   EXPECT_FALSE(error.empty());
+}
+
+// Each thread keeps one zlib state for its pictures; a second stream begun
+// while the first is open gets its own, and neither disturbs the other.
+TEST(RowDeflater, TwoStreamsAtOnceOnOneThreadStayApart) {
+  constexpr std::size_t kRowBytes = 301;
+  std::vector<std::uint8_t> made[2];
+  std::vector<std::uint8_t> expected[2];
+  {
+    RowDeflater first(kRowBytes, [&](const std::uint8_t* d, std::size_t n) { made[0].insert(made[0].end(), d, d + n); });
+    RowDeflater second(kRowBytes, [&](const std::uint8_t* d, std::size_t n) { made[1].insert(made[1].end(), d, d + n); });
+    RowDeflater* deflaters[2] = {&first, &second};
+    std::mt19937 random(5);
+    std::vector<std::uint8_t> row(kRowBytes);
+    for (int step = 0; step < 40; ++step) {
+      const int which = step % 3 == 0 ? 1 : 0;
+      if (step % 7 == 3) {
+        deflaters[which]->AddUnchanged(6);
+        std::vector<std::uint8_t> unchanged(kRowBytes, 0);
+        unchanged[0] = 2;
+        for (int i = 0; i < 6; ++i) expected[which].insert(expected[which].end(), unchanged.begin(), unchanged.end());
+        continue;
+      }
+      for (auto& byte : row) byte = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0);
+      deflaters[which]->Add(row.data());
+      expected[which].insert(expected[which].end(), row.begin(), row.end());
+    }
+    first.Finish();
+    second.Finish();
+  }
+  for (int which = 0; which < 2; ++which) {
+    std::vector<std::uint8_t> inflated(expected[which].size() + 1);
+    uLongf size = static_cast<uLongf>(inflated.size());
+    ASSERT_EQ(uncompress(inflated.data(), &size, made[which].data(), static_cast<uLong>(made[which].size())), Z_OK)
+        << "stream " << which;
+    inflated.resize(size);
+    EXPECT_TRUE(inflated == expected[which]) << "stream " << which;
+  }
 }
 
 }  // namespace
