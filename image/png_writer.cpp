@@ -2,6 +2,11 @@
 
 #include <libdeflate.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,14 +60,12 @@ class ChunkFile {
   std::FILE* file_;
 };
 
-// A row filtered by "up": the filter byte 2, then each byte of the row as
-// the PNG holds it (R, G, B, and A with alpha) less the same byte of the row
-// above; the channels are subtracted in one word, none borrowing from the
-// next.
-void FilterUp(const std::uint32_t* row, const std::uint32_t* above, int width, bool alpha, std::uint8_t* out) {
+// The bytes of a row filtered by "up": each byte of the row as the PNG
+// holds it (R, G, B, and A with alpha) less the same byte of the row above;
+// the channels are subtracted in one word, none borrowing from the next.
+void UpDifferences(const std::uint32_t* row, const std::uint32_t* above, int width, bool alpha, std::uint8_t* out) {
   constexpr std::uint32_t kHigh = 0x80808080u;
   const auto less = [](std::uint32_t a, std::uint32_t b) { return ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh); };
-  *out++ = 2;
   if (alpha) {
     for (int x = 0; x < width; ++x) {
       const std::uint32_t d = less(row[x], above[x]);
@@ -79,6 +82,56 @@ void FilterUp(const std::uint32_t* row, const std::uint32_t* above, int width, b
     out[3 * x + 1] = static_cast<std::uint8_t>(d >> 8);
     out[3 * x + 2] = static_cast<std::uint8_t>(d);
   }
+}
+
+// The same with AVX2, eight words at a time: the bytes subtracted, then
+// shuffled into R, G, B (A) order in each half, the unused top bytes of RGB
+// dropped. Each half of an RGB vector is stored as 16 bytes of which the
+// last 4 are overwritten by the next store, so `out` needs kRowSpare bytes
+// to spare after the row.
+constexpr std::size_t kRowSpare = 4;
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KELVANE_WIDE_PNG_ROWS 1
+__attribute__((target("avx2"))) void UpDifferencesWide(const std::uint32_t* row, const std::uint32_t* above,
+                                                       int width, bool alpha, std::uint8_t* out) {
+  int x = 0;
+  if (alpha) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
+                                           2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    for (; x + 8 <= width; x += 8) {
+      const __m256i d = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)),
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + x)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), _mm256_shuffle_epi8(d, order));
+    }
+  } else {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    for (; x + 8 <= width; x += 8) {
+      const __m256i d = _mm256_shuffle_epi8(
+          _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + x))),
+          order);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm256_castsi256_si128(d));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 12), _mm256_extracti128_si256(d, 1));
+    }
+  }
+  UpDifferences(row + x, above + x, width - x, alpha, out + (alpha ? 4 : 3) * x);
+}
+#endif
+
+std::atomic<bool> narrowForced{false};
+
+// The filter byte 2 ("up") and the differences.
+void FilterUp(const std::uint32_t* row, const std::uint32_t* above, int width, bool alpha, std::uint8_t* out) {
+  *out++ = 2;
+#ifdef KELVANE_WIDE_PNG_ROWS
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  if (wide && !narrowForced.load(std::memory_order_relaxed)) return UpDifferencesWide(row, above, width, alpha, out);
+#endif
+  UpDifferences(row, above, width, alpha, out);
 }
 
 // Every row goes through the "up" filter, each byte less the one above it
@@ -99,7 +152,7 @@ void Encode(ChunkFile& out, const std::uint32_t* pixels, int width, int height, 
   RowDeflater deflater(rowBytes, [&out](const std::uint8_t* data, std::size_t size) {
     out.Chunk("IDAT", data, size);
   });
-  std::vector<std::uint8_t> filtered(rowBytes);
+  std::vector<std::uint8_t> filtered(rowBytes + kRowSpare);
   // The words of the row above, black above the first. Equal words make
   // equal bytes; RGB words that differ only in their unused top byte are
   // filtered as any other row, to zeros.
@@ -154,6 +207,8 @@ bool Write(const std::string& path, const std::uint32_t* pixels, int width, int 
 }
 
 }  // namespace
+
+void ForceNarrowPngRows(bool narrow) { narrowForced.store(narrow, std::memory_order_relaxed); }
 
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
               int pitch, std::string* error) {

@@ -154,13 +154,19 @@ Picture Make(int width, int height, int padding, bool bottomUp, bool alpha, Cont
   return picture;
 }
 
-class PngWriter : public ::testing::Test {
+// Each test runs twice: with the rows filtered as this processor does, and
+// as a machine without AVX2 does.
+class PngWriter : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
+    ForceNarrowPngRows(GetParam());
     folder_ = fs::temp_directory_path() / ("kelvane-png-writer-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override {
+    ForceNarrowPngRows(false);
+    fs::remove_all(folder_);
+  }
   std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
   fs::path folder_;
@@ -172,7 +178,10 @@ struct Case {
   Content content;
 };
 
-TEST_F(PngWriter, DecodesToExactlyThePixelsGiven) {
+INSTANTIATE_TEST_SUITE_P(Rows, PngWriter, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Narrow" : "Chosen"; });
+
+TEST_P(PngWriter, DecodesToExactlyThePixelsGiven) {
   const Case cases[] = {
       {1, 1, 0, false, Content::kNoise},
       {19, 5, 0, false, Content::kNoise},
@@ -208,7 +217,7 @@ TEST_F(PngWriter, DecodesToExactlyThePixelsGiven) {
 }
 
 // A stream larger than one chunk goes out in several, all decoding as one.
-TEST_F(PngWriter, ANoisyPictureSpansSeveralDataChunks) {
+TEST_P(PngWriter, ANoisyPictureSpansSeveralDataChunks) {
   const Picture picture = Make(640, 480, 0, false, true, Content::kNoise);
   const std::string path = PathOf("noise.png");
   std::string error;
@@ -218,7 +227,7 @@ TEST_F(PngWriter, ANoisyPictureSpansSeveralDataChunks) {
   EXPECT_GT(std::count(chunks.begin(), chunks.end(), "IDAT"), 1);
 }
 
-TEST_F(PngWriter, SaysWhyAFileCannotBeWritten) {
+TEST_P(PngWriter, SaysWhyAFileCannotBeWritten) {
   const std::uint32_t pixels[4] = {};
   std::string error;
   EXPECT_FALSE(WritePng(PathOf("missing/x.png"), pixels, 2, 2, 2, &error));
