@@ -62,40 +62,41 @@ struct Piece {
   std::int64_t length = 0;
 };
 
-// Made on demand, per thread, for the row size last asked for: the frames
-// of one render are all of one size.
+// Made on demand, each power only when a run needs it, per thread, for the
+// row size last asked for: the frames of one render are all of one size.
 const Piece& PieceOf(std::size_t rowBytes, const std::vector<std::uint8_t>& unchangedRow, int power) {
   thread_local std::size_t madeFor = 0;
-  thread_local std::vector<Piece> pieces;
+  thread_local std::vector<Piece> pieces;  // by power; length 0 until made
   if (madeFor != rowBytes) {
     pieces.clear();
     madeFor = rowBytes;
   }
-  while (static_cast<int>(pieces.size()) <= power) {
-    const std::int64_t rows = std::int64_t{1} << pieces.size();
-    Piece piece;
-    piece.length = rows * static_cast<std::int64_t>(rowBytes);
-    piece.adler = 1;
-    z_stream stream{};
-    Start(&stream);
-    std::uint8_t space[16384];
-    const auto keep = [&piece](const std::uint8_t* data, std::size_t size) {
-      piece.bytes.insert(piece.bytes.end(), data, data + size);
-    };
-    try {
-      for (std::int64_t row = 0; row < rows; ++row) {
-        Run(&stream, unchangedRow.data(), rowBytes, row + 1 < rows ? Z_NO_FLUSH : Z_FULL_FLUSH, space,
-            sizeof space, keep);
-        piece.adler = libdeflate_adler32(piece.adler, unchangedRow.data(), rowBytes);
-      }
-    } catch (...) {
-      deflateEnd(&stream);
-      throw;
+  if (static_cast<int>(pieces.size()) <= power) pieces.resize(static_cast<std::size_t>(power) + 1);
+  Piece& piece = pieces[static_cast<std::size_t>(power)];
+  if (piece.length > 0) return piece;
+  const std::int64_t rows = std::int64_t{1} << power;
+  Piece made;
+  made.adler = 1;
+  z_stream stream{};
+  Start(&stream);
+  std::uint8_t space[16384];
+  const auto keep = [&made](const std::uint8_t* data, std::size_t size) {
+    made.bytes.insert(made.bytes.end(), data, data + size);
+  };
+  try {
+    for (std::int64_t row = 0; row < rows; ++row) {
+      Run(&stream, unchangedRow.data(), rowBytes, row + 1 < rows ? Z_NO_FLUSH : Z_FULL_FLUSH, space, sizeof space,
+          keep);
+      made.adler = libdeflate_adler32(made.adler, unchangedRow.data(), rowBytes);
     }
+  } catch (...) {
     deflateEnd(&stream);
-    pieces.push_back(std::move(piece));
+    throw;
   }
-  return pieces[static_cast<std::size_t>(power)];
+  deflateEnd(&stream);
+  made.length = rows * static_cast<std::int64_t>(rowBytes);
+  piece = std::move(made);
+  return piece;
 }
 
 }  // namespace
