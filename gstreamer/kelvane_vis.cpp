@@ -8,14 +8,18 @@
 #include <mutex>
 #include <string>
 
-#include "module_location.h"
-#include "sample_ring.h"
-#include "shared_module.h"
+#include "host/frame_samples.h"
+#include "host/sample_clock.h"
+#include "host/sample_ring.h"
+#include "loader/module_search.h"
+#include "loader/shared_module.h"
 
 GST_DEBUG_CATEGORY_STATIC(kelvane_vis_debug);
 #define GST_CAT_DEFAULT kelvane_vis_debug
 
 namespace kelvane::gst {
+
+using host::SampleRing;
 
 // The element's own state, beside the GObject that holds it.
 struct VisState {
@@ -36,7 +40,6 @@ struct VisState {
 
 namespace {
 
-using kelvane::gst::kSampleRate;
 using kelvane::gst::VisState;
 
 enum { kPropModule = 1 };
@@ -86,13 +89,9 @@ VisState& StateOf(gpointer self) { return *KELVANE_VIS(self)->state; }
 
 // The sample position of a time on the stream's timeline, to the nearest
 // sample, as kelvane snapshot --at reads a time.
-std::int64_t PositionOf(GstClockTime time) {
-  return static_cast<std::int64_t>(gst_util_uint64_scale_round(time, kSampleRate, GST_SECOND));
-}
+std::int64_t PositionOf(GstClockTime time) { return kelvane::host::NanosecondsToSample(time); }
 
-GstClockTime TimeOf(std::int64_t position) {
-  return position <= 0 ? 0 : gst_util_uint64_scale_round(static_cast<guint64>(position), GST_SECOND, kSampleRate);
-}
+GstClockTime TimeOf(std::int64_t position) { return kelvane::host::SampleToNanoseconds(position); }
 
 // After the ring starts afresh, frames resume at its start, not in the hole.
 void Restarted(VisState& state) {
@@ -103,7 +102,7 @@ void Restarted(VisState& state) {
 void TakeBuffer(VisState& state, GstBuffer* buffer) {
   const gsize count = gst_buffer_get_size(buffer) / (2 * sizeof(std::int16_t));
   const std::lock_guard<std::mutex> hold(state.ringLock);
-  kelvane::gst::SampleRing& ring = state.ring;
+  kelvane::host::SampleRing& ring = state.ring;
   std::int64_t first = ring.empty() ? 0 : ring.end();
   if (GST_BUFFER_PTS_IS_VALID(buffer)) {
     const std::int64_t stamped = PositionOf(GST_BUFFER_PTS(buffer));
@@ -212,7 +211,7 @@ gboolean Event(GstPad* pad, GstObject* parent, GstEvent* event) {
 }
 
 gboolean Setup(GstAudioVisualizer* scope) {
-  scope->req_spf = kelvane::gst::kFrameSamples;
+  scope->req_spf = kelvane::host::kFrameSamples;
   return TRUE;
 }
 
@@ -238,9 +237,14 @@ gboolean Render(GstAudioVisualizer* scope, GstBuffer*, GstVideoFrame* video) {
 bool LoadModule(KelvaneVis* self) {
   VisState& state = StateOf(self);
   const std::lock_guard<std::mutex> hold(state.lock);
+  // The property's path, else beside this plug-in's file, else installed.
+  const std::string pluginFolder = kelvane::LibraryFolder(reinterpret_cast<const void*>(&LoadModule));
   std::string error;
-  const std::string path = kelvane::gst::LocateModule(state.modulePath, &error);
-  if (!path.empty()) state.module = kelvane::gst::AcquireModule(path, &error);
+  const std::string path = kelvane::FindModule(
+      kelvane::PluginModuleSearch(state.modulePath, pluginFolder, KELVANE_GST_INSTALLED_MODULE_FOLDER,
+                                  "set the module property to its path"),
+      &error);
+  if (!path.empty()) state.module = kelvane::AcquireModule(path, &error);
   if (state.module == nullptr) {
     GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, ("Could not load the Kelvane module."), ("%s", error.c_str()));
     return false;
@@ -320,7 +324,7 @@ static void kelvane_vis_class_init(KelvaneVisClass* klass) {
 
 static void kelvane_vis_init(KelvaneVis* self) {
   self->state = new VisState;
-  GST_AUDIO_VISUALIZER(self)->req_spf = kelvane::gst::kFrameSamples;
+  GST_AUDIO_VISUALIZER(self)->req_spf = kelvane::host::kFrameSamples;
   // The module clears and redraws every pixel, so the base class's shading
   // of the last frame could never show; it would only cost a copy a frame.
   g_object_set(self, "shader", GST_AUDIO_VISUALIZER_SHADER_NONE, nullptr);

@@ -6,6 +6,7 @@
 
 #include "audio/media_decoder.h"
 #include "common/error.h"
+#include "common/limits.h"
 #include "resampler.h"
 
 namespace kelvane::program {

@@ -8,8 +8,9 @@
 #include <numeric>
 
 #include "audio/demo_signal.h"
-#include "common/sample_rate.h"
+#include "common/limits.h"
 #include "frames/frame_clock.h"
+#include "host/sample_clock.h"
 #include "output/video_choices.h"
 
 namespace kelvane::program {
@@ -386,7 +387,7 @@ std::int64_t ParseTime(const std::string& option, const std::string& text) {
     seconds = seconds * 60.0 + part;
   }
   if (!(seconds <= kMaxSeconds)) throw fail();
-  return SecondsToSamples(seconds);
+  return host::SecondsToSamples(seconds);
 }
 
 Request ParseCommandLine(const std::vector<std::string>& args, const std::string& defaultModule,

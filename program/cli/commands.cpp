@@ -14,6 +14,7 @@
 #include "audio/streamed_audio.h"
 #include "common/diagnostics.h"
 #include "common/error.h"
+#include "common/limits.h"
 #include "common/time_format.h"
 #include "load_module.h"
 #include "written_name.h"

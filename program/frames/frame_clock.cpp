@@ -1,9 +1,5 @@
 #include "frames/frame_clock.h"
 
-#include <algorithm>
-#include <cmath>
-
-
 namespace kelvane::program {
 
 std::string RateText(FrameRate rate) {
@@ -17,11 +13,5 @@ std::string RateText(FrameRate rate) {
 }
 
 std::string RateFraction(FrameRate rate) { return std::to_string(rate.num) + "/" + std::to_string(rate.den); }
-
-std::int64_t SecondsToSamples(double seconds) {
-  if (std::isnan(seconds)) return 0;
-  const double clamped = std::clamp(seconds, -kMaxSeconds, kMaxSeconds);
-  return static_cast<std::int64_t>(std::llround(clamped * kSampleRate));
-}
 
 }  // namespace kelvane::program

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frames/host_frame_samples.h"
+#include "host/frame_samples.h"
 
 namespace kelvane::program {
 namespace {
@@ -11,10 +11,10 @@ constexpr std::size_t kBlockSamples = 4096;
 
 FrameFeeder::FrameFeeder(const SampleSource& source, std::int64_t firstEnd)
     : source_(source),
-      stream_(source.Open(firstEnd - kHostFrameSamples)),
-      windowStart_(firstEnd - kHostFrameSamples),
+      stream_(source.Open(host::WindowStart(firstEnd))),
+      windowStart_(host::WindowStart(firstEnd)),
       block_(2 * kBlockSamples) {
-  window_.reserve(2 * (kHostFrameSamples + kBlockSamples));
+  window_.reserve(2 * (host::kFrameSamples + kBlockSamples));
 }
 
 void FrameFeeder::Skip(std::int64_t count) {
@@ -49,7 +49,7 @@ bool FrameFeeder::Reaches(std::int64_t sample) {
 }
 
 void FrameFeeder::Fill(std::int64_t end, HostFrame* hostFrame) {
-  const std::int64_t first = end - kHostFrameSamples;
+  const std::int64_t first = host::WindowStart(end);
   const std::int64_t windowEnd = windowStart_ + static_cast<std::int64_t>(window_.size() / 2);
   if (first < windowStart_) {
     stream_ = source_.Open(first);
@@ -63,17 +63,13 @@ void FrameFeeder::Fill(std::int64_t end, HostFrame* hostFrame) {
     window_.erase(window_.begin(), window_.begin() + 2 * (first - windowStart_));
   }
   windowStart_ = first;
-  while (window_.size() < 2 * static_cast<std::size_t>(kHostFrameSamples)) {
-    if (end_ >= 0 || !Extend(kHostFrameSamples - window_.size() / 2)) {
-      window_.resize(2 * kHostFrameSamples, 0.0f);  // past the end
+  while (window_.size() < 2 * static_cast<std::size_t>(host::kFrameSamples)) {
+    if (end_ >= 0 || !Extend(host::kFrameSamples - window_.size() / 2)) {
+      window_.resize(2 * host::kFrameSamples, 0.0f);  // past the end
       break;
     }
   }
-  hostFrame->hostWord = 0;
-  for (int i = 0; i < kHostFrameSamples; ++i) {
-    hostFrame->samples[0][i] = ToSample8(window_[2 * i] * gain_);
-    hostFrame->samples[1][i] = ToSample8(window_[2 * i + 1] * gain_);
-  }
+  host::FillHostFrame(window_.data(), gain_, hostFrame);
 }
 
 }  // namespace kelvane::program

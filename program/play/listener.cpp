@@ -15,7 +15,7 @@
 #include "audio/streamed_audio.h"
 #include "common/error.h"
 #include "common/interrupt.h"
-#include "frames/host_frame_samples.h"
+#include "host/frame_samples.h"
 #include "play/play_window.h"
 
 namespace kelvane::program {
@@ -88,7 +88,7 @@ struct CaptureRing {
   }
 
   // Copies the samples written since `from` (at most the ring) into `fresh`
-  // and the newest kHostFrameSamples into `window`; returns the new `from`.
+  // and the newest host::kFrameSamples into `window`; returns the new `from`.
   std::uint64_t Copy(std::uint64_t from, std::vector<float>* fresh, std::vector<float>* window, double* arrival) {
     const std::lock_guard lock(mutex);
     const std::uint64_t first = std::max<std::uint64_t>(from, written > kRingSamples ? written - kRingSamples : 0);
@@ -98,10 +98,10 @@ struct CaptureRing {
       fresh->push_back(samples[2 * at]);
       fresh->push_back(samples[2 * at + 1]);
     }
-    window->assign(2 * kHostFrameSamples, 0.0f);
-    for (std::uint64_t k = 0; k < kHostFrameSamples && k < written; ++k) {
+    window->assign(2 * host::kFrameSamples, 0.0f);
+    for (std::uint64_t k = 0; k < host::kFrameSamples && k < written; ++k) {
       const std::size_t at = static_cast<std::size_t>((written - 1 - k) % kRingSamples);
-      const std::size_t to = kHostFrameSamples - 1 - static_cast<std::size_t>(k);
+      const std::size_t to = host::kFrameSamples - 1 - static_cast<std::size_t>(k);
       (*window)[2 * to] = samples[2 * at];
       (*window)[2 * to + 1] = samples[2 * at + 1];
     }
@@ -271,11 +271,7 @@ ListenReport Listen(const ModuleInfo& module, const ListenSettings& settings) {
     bool shownPicture = false;
     if (width > 0 && height > 0) {
       pixels.resize(static_cast<std::size_t>(width) * height);
-      hostFrame->hostWord = 0;
-      for (int i = 0; i < kHostFrameSamples; ++i) {
-        hostFrame->samples[0][i] = ToSample8(samples[2 * i] * gain);
-        hostFrame->samples[1][i] = ToSample8(samples[2 * i + 1] * gain);
-      }
+      host::FillHostFrame(samples.data(), gain, hostFrame.get());
       module.render(pixels.data(), width, height, width, hostFrame.get());
       window.Show(pixels.data(), width, height);
       shownPicture = true;

@@ -1,13 +1,15 @@
 // kelvanevis fed by hand through a harness: buffers marked as gaps, holes
 // between buffers, gap events and flushes, each frame compared with
 // kelvane's snapshot of a file holding what the element was given; and the
-// 16-bit to 8-bit conversion.
+// element's clock against GStreamer's own arithmetic.
 #include <gst/audio/audio.h>
 #include <gst/check/gstharness.h>
 
+#include <limits>
+#include <vector>
+
 #include "gst_test_support.h"
-#include "sample_ring.h"
-#include "frames/host_frame_samples.h"
+#include "host/sample_clock.h"
 
 namespace kelvane::testing {
 namespace {
@@ -125,10 +127,23 @@ TEST(KelvaneVisStream, AfterAFlushFramesFollowTheNewSegmentAlone) {
   ExpectFrames(harness.Frames(), 120, 30, folder / "heard.wav");
 }
 
-TEST(KelvaneVisSamples, EverySixteenBitSampleBecomesTheEightBitSampleKelvaneMakes) {
-  // kelvane reads a 16-bit file as s / 32768 at full scale, then converts.
-  for (int s = -32768; s <= 32767; ++s)
-    ASSERT_EQ(gst::Sample8(static_cast<std::int16_t>(s)), program::ToSample8(static_cast<float>(s) / 32768.0f)) << s;
+// The stamps of buffers and frames become sample positions, and positions
+// times, as GStreamer's rounding scale makes them, up to the top of its
+// clock.
+TEST(KelvaneVisClock, StampsAndPositionsConvertAsGStreamerScalesThem) {
+  constexpr guint64 kTop = std::numeric_limits<guint64>::max();
+  std::vector<guint64> values{0, 1, 11337, 11338, 22675, 22676, 5000000, 4999999, GST_SECOND, 3 * GST_SECOND + 1,
+                              kTop, kTop - 1, kTop / 2, kTop / 44100, kTop / 44100 * 1000, 18446744073709u};
+  for (guint64 v = 1; v < kTop / 3; v = v * 3 + 1) values.push_back(v);
+  for (const guint64 v : values) {
+    const auto position = static_cast<std::int64_t>(gst_util_uint64_scale_round(v, kRate, GST_SECOND));
+    EXPECT_EQ(host::NanosecondsToSample(v), position) << v;
+    if (v <= static_cast<guint64>(std::numeric_limits<std::int64_t>::max())) {
+      const auto sample = static_cast<std::int64_t>(v);
+      EXPECT_EQ(host::SampleToNanoseconds(sample), gst_util_uint64_scale_round(v, GST_SECOND, kRate)) << v;
+    }
+  }
+  EXPECT_EQ(host::SampleToNanoseconds(-5), 0u);
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 // Which samples each frame carries: frame n at F fps holds the 512 samples
 // of each channel that end at time n / F, silence before the start and
-// after the end; 8-bit samples are rounded and clamped from full scale.
+// after the end; and they are the samples a plug-in's ring gives.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "frames/frame_clock.h"
 #include "frames/frame_feeder.h"
-#include "frames/host_frame_samples.h"
+#include "host/frame_samples.h"
+#include "host/sample_ring.h"
 
 namespace kelvane::program {
 namespace {
@@ -97,25 +98,54 @@ TEST(FrameClock, CountsTheFramesThatCoverTheAudio) {
     EXPECT_EQ(FrameCount(c.samples, c.fps), c.frames) << c.samples << " samples at " << c.fps << " fps";
 }
 
-TEST(FrameClock, SecondsBecomeSamplesForEveryDouble) {
-  EXPECT_EQ(SecondsToSamples(1.5), 66150);
-  EXPECT_EQ(SecondsToSamples(1.0 / 44100 * 0.49), 0);
-  EXPECT_EQ(SecondsToSamples(std::numeric_limits<double>::quiet_NaN()), 0);
-  EXPECT_EQ(SecondsToSamples(std::numeric_limits<double>::infinity()), std::int64_t{3600000} * 44100);
-  EXPECT_EQ(SecondsToSamples(-1e300), -std::int64_t{3600000} * 44100);
+// Every 16-bit value on the left, in order, and on the right the other way.
+std::int16_t SixteenAt(std::int64_t i, int channel) {
+  return static_cast<std::int16_t>(channel == 0 ? i % 65536 - 32768 : 32767 - i % 65536);
 }
 
-TEST(HostFrame, SamplesAreScaledRoundedAndClamped) {
-  struct Case {
-    float value;
-    int sample;
+// The samples of a 16-bit file as kelvane's decoder serves them: times 2^-15.
+class SixteenBitSource : public SampleSource {
+ public:
+  std::int64_t length() const override { return 65536; }
+  std::unique_ptr<SampleStream> Open(std::int64_t first) const override { return std::make_unique<Stream>(first); }
+
+ private:
+  class Stream : public SampleStream {
+   public:
+    explicit Stream(std::int64_t at) : at_(at) {}
+    std::size_t Read(float* stereo, std::size_t count) override {
+      std::size_t done = 0;
+      for (; done < count && at_ < 65536; ++done, ++at_)
+        for (int c = 0; c < 2; ++c)
+          stereo[2 * done + c] = at_ < 0 ? 0.0f : static_cast<float>(SixteenAt(at_, c)) * (1.0f / 0x8000);
+      return done;
+    }
+
+   private:
+    std::int64_t at_;
   };
-  for (const Case& c : {Case{0.0f, 0}, Case{1.0f, 127}, Case{-1.0f, -128}, Case{0.5f, 64}, Case{-0.5f, -64},
-                        Case{0.5f / 128, 1}, Case{-0.5f / 128, -1}, Case{0.49f / 128, 0}, Case{126.6f / 128, 127},
-                        Case{2.0f, 127}, Case{-7.0f, -128}, Case{std::numeric_limits<float>::infinity(), 127},
-                        Case{-std::numeric_limits<float>::infinity(), -128},
-                        Case{std::numeric_limits<float>::quiet_NaN(), 0}})
-    EXPECT_EQ(ToSample8(c.value), c.sample) << c.value;
+};
+
+// kelvane's frames and a plug-in's (the GStreamer element keeps its 16-bit
+// buffers in the ring) are one conversion: the same frames, byte for byte,
+// for every 16-bit value, before, across and after the audio.
+TEST(FrameFeeder, ItsFramesAreThoseOfAPlugInsRingOfTheSameSixteenBitSamples) {
+  host::SampleRing ring;
+  std::vector<std::int16_t> block;
+  for (std::int64_t first = 0; first < 65536; first += 1000) {
+    block.clear();
+    for (std::int64_t i = first; i < std::min<std::int64_t>(first + 1000, 65536); ++i)
+      for (int c = 0; c < 2; ++c) block.push_back(SixteenAt(i, c));
+    ring.Write(first, block.data(), block.size() / 2);
+  }
+  const SixteenBitSource source;
+  FrameFeeder feeder(source, 100);
+  auto fromFeeder = std::make_unique<HostFrame>(), fromRing = std::make_unique<HostFrame>();
+  for (std::int64_t end = 100; end < 65536 + 1000; end += 333) {
+    feeder.Fill(end, fromFeeder.get());
+    ring.Fill(end, fromRing.get());
+    ASSERT_EQ(std::memcmp(fromFeeder.get(), fromRing.get(), sizeof(HostFrame)), 0) << "window ending at " << end;
+  }
 }
 
 }  // namespace

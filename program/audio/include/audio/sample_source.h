@@ -7,9 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "common/sample_rate.h"
+#include "host/sample_clock.h"
 
 namespace kelvane::program {
+
+// Every source is served at the module's one rate, so music looks the same
+// whatever the rate of its file.
+using host::kSampleRate;
 
 class SampleStream {
  public:

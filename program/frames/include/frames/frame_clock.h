@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/sample_source.h"
+#include "host/sample_clock.h"
 
 namespace kelvane::program {
 
@@ -27,8 +28,8 @@ struct FrameClock {
   std::int64_t firstSample = 0;  // the sample at time 0 of the video
   FrameRate rate;
 
-  // One past the last sample of frame n: firstSample + floor(n * rate * den / num).
-  std::int64_t FrameEnd(std::int64_t n) const { return firstSample + n * kSampleRate * rate.den / rate.num; }
+  // One past the last sample of frame n: firstSample + floor(n * 44100 * den / num).
+  std::int64_t FrameEnd(std::int64_t n) const { return firstSample + host::FrameEndSample(n, rate.num, rate.den); }
 };
 
 // Frames that cover `samples` samples at rate: every frame whose time lies
@@ -42,9 +43,5 @@ inline std::int64_t FrameCount(std::int64_t samples, FrameRate rate) {
 // messages; "num/den" as ffmpeg takes it is RateFraction.
 std::string RateText(FrameRate rate);
 std::string RateFraction(FrameRate rate);
-
-// Seconds, within kMaxSeconds, as the nearest sample; guarded so that no
-// value of a double is converted out of range.
-std::int64_t SecondsToSamples(double seconds);
 
 }  // namespace kelvane::program

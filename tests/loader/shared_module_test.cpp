@@ -1,13 +1,13 @@
-// Elements of one process share one load of the module, so that its table
-// is filled once and never while another element draws, and a load after
-// the last one ended fills it again.
+// Plug-in instances of one process share one load of the module, so that
+// its table is filled once and never while another instance draws, and a
+// load after the last one ended fills it again.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
-#include "shared_module.h"
+#include "loader/shared_module.h"
 #include "support/program_test_support.h"
 
 namespace kelvane::testing {
@@ -24,13 +24,13 @@ std::vector<std::uint32_t> Draw(const ModuleLibrary& module) {
   return pixels;
 }
 
-TEST(KelvaneVisModuleSharing, OneLoadWhateverThePathAndAFreshInitAfterTheLast) {
+TEST(SharedModule, OneLoadWhateverThePathAndAFreshInitAfterTheLast) {
   const ScratchFolder folder;
   fs::create_symlink(KELVANE_MODULE_PATH, folder / "Kelvane_R.svp");
   std::string error;
-  auto first = gst::AcquireModule(KELVANE_MODULE_PATH, &error);
+  auto first = AcquireModule(KELVANE_MODULE_PATH, &error);
   ASSERT_NE(first, nullptr) << error;
-  auto second = gst::AcquireModule(folder / "Kelvane_R.svp", &error);
+  auto second = AcquireModule(folder / "Kelvane_R.svp", &error);
   ASSERT_NE(second, nullptr) << error;
   EXPECT_EQ(first.get(), second.get());
   const std::vector<std::uint32_t> drawn = Draw(*first);
@@ -40,12 +40,12 @@ TEST(KelvaneVisModuleSharing, OneLoadWhateverThePathAndAFreshInitAfterTheLast) {
   // table, so the same samples draw the same picture.
   first.reset();
   second.reset();
-  auto again = gst::AcquireModule(KELVANE_MODULE_PATH, &error);
+  auto again = AcquireModule(KELVANE_MODULE_PATH, &error);
   ASSERT_NE(again, nullptr) << error;
   EXPECT_EQ(Draw(*again), drawn);
 
   std::string why;
-  EXPECT_EQ(gst::AcquireModule(folder / "absent.svp", &why), nullptr);
+  EXPECT_EQ(AcquireModule(folder / "absent.svp", &why), nullptr);
   EXPECT_NE(why.find("cannot load module " + folder / "absent.svp"), std::string::npos) << why;
 }
 

@@ -1,12 +1,12 @@
-#include "shared_module.h"
+#include "loader/shared_module.h"
 
 #include <map>
 #include <mutex>
 
-namespace kelvane::gst {
+namespace kelvane {
 namespace {
 
-// The one piece of state beyond an element's own, because the module's
+// The one piece of state beyond an instance's own, because the module's
 // table is beyond it too: which descriptors have been initialised and are
 // still loaded. Loading, init and the last unload happen under the lock.
 struct Registry {
@@ -53,4 +53,4 @@ std::shared_ptr<const ModuleLibrary> AcquireModule(const std::string& path, std:
   return shared;
 }
 
-}  // namespace kelvane::gst
+}  // namespace kelvane
