@@ -14,22 +14,22 @@ namespace {
 
 // Level 1 with the run-length strategy: matches one byte back only, which
 // is what the differences of the "up" filter leave, at zlib's best speed.
-// Memory level 6: each slide of the window also moves the hash table, which
-// this strategy never reads, so a smaller one is faster (memory level 9 takes
-// a quarter longer on a frame of noise), and blocks of 4096 symbols are still
-// large enough for their code tables. Raw deflate: the zlib header and the
-// Adler-32 are written here. Measured on the display's frames:
+// Memory level 8 (zlib's default): a larger one makes each new segment clear
+// a larger hash table, which this strategy never reads; a smaller one ends
+// blocks sooner, each with its code tables. Raw deflate: the zlib header
+// and the Adler-32 are written here. Measured on the display's frames:
 // bench/png_bench.
 constexpr int kLevel = 1;
 constexpr int kWindowBits = -15;
-constexpr int kMemLevel = 6;
+constexpr int kMemLevel = 8;
 constexpr int kStrategy = Z_RLE;
 
 // Deflate, 32 KiB window, fastest level (FLEVEL 0); a multiple of 31.
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x01};
 
-// Runs shorter than this are compressed as they come: the flush before a
-// piece ends zlib's block, and the next block pays for its code tables.
+// Runs shorter than this are compressed as they come: a piece ends the
+// segment before it, and the next segment's first block pays for its code
+// tables.
 constexpr std::int64_t kShortestReused = 4;
 
 void Start(z_stream* stream) {
@@ -55,15 +55,17 @@ void Run(z_stream* stream, const std::uint8_t* data, std::size_t size, int flush
 }
 
 // 2^power unchanged rows of a size: the raw deflate blocks that decode to
-// them, ending in a full flush, and their Adler-32.
+// them, ending in a sync flush, and their Adler-32.
 struct Piece {
   std::vector<std::uint8_t> bytes;
-  std::uint32_t adler = 0;
+  std::uint32_t adler = 1;
   std::int64_t length = 0;
 };
 
 // Made on demand, each power only when a run needs it, per thread, for the
-// row size last asked for: the frames of one render are all of one size.
+// row size last asked for: the frames of one render are all of one size. A
+// piece longer than a segment is two of the power below, one after the
+// other, as the stream would have made it.
 const Piece& PieceOf(std::size_t rowBytes, const std::vector<std::uint8_t>& unchangedRow, int power) {
   thread_local std::size_t madeFor = 0;
   thread_local std::vector<Piece> pieces;  // by power; length 0 until made
@@ -76,7 +78,15 @@ const Piece& PieceOf(std::size_t rowBytes, const std::vector<std::uint8_t>& unch
   if (piece.length > 0) return piece;
   const std::int64_t rows = std::int64_t{1} << power;
   Piece made;
-  made.adler = 1;
+  if (power > 0 && rows * static_cast<std::int64_t>(rowBytes) > static_cast<std::int64_t>(RowDeflater::kSegmentBytes)) {
+    const Piece& half = PieceOf(rowBytes, unchangedRow, power - 1);
+    made.bytes = half.bytes;
+    made.bytes.insert(made.bytes.end(), half.bytes.begin(), half.bytes.end());
+    made.adler = static_cast<std::uint32_t>(adler32_combine(half.adler, half.adler, static_cast<z_off_t>(half.length)));
+    made.length = 2 * half.length;
+    piece = std::move(made);
+    return piece;
+  }
   z_stream stream{};
   Start(&stream);
   std::uint8_t space[16384];
@@ -85,7 +95,7 @@ const Piece& PieceOf(std::size_t rowBytes, const std::vector<std::uint8_t>& unch
   };
   try {
     for (std::int64_t row = 0; row < rows; ++row) {
-      Run(&stream, unchangedRow.data(), rowBytes, row + 1 < rows ? Z_NO_FLUSH : Z_FULL_FLUSH, space, sizeof space,
+      Run(&stream, unchangedRow.data(), rowBytes, row + 1 < rows ? Z_NO_FLUSH : Z_SYNC_FLUSH, space, sizeof space,
           keep);
       made.adler = libdeflate_adler32(made.adler, unchangedRow.data(), rowBytes);
     }
@@ -136,9 +146,10 @@ RowDeflater::RowDeflater(std::size_t rowBytes, Take take)
 RowDeflater::~RowDeflater() { workspace_->taken = false; }
 
 void RowDeflater::Add(const std::uint8_t* row) {
+  if (segmentBytes_ > 0 && segmentBytes_ + rowBytes_ > kSegmentBytes) EndSegment();
   Deflate(row, rowBytes_, Z_NO_FLUSH);
+  segmentBytes_ += rowBytes_;
   adler_ = libdeflate_adler32(adler_, row, rowBytes_);
-  flushed_ = false;
 }
 
 void RowDeflater::AddUnchanged(std::int64_t count) {
@@ -146,8 +157,7 @@ void RowDeflater::AddUnchanged(std::int64_t count) {
     for (std::int64_t row = 0; row < count; ++row) Add(unchangedRow_.data());
     return;
   }
-  if (!flushed_) Deflate(nullptr, 0, Z_FULL_FLUSH);
-  flushed_ = true;
+  if (segmentBytes_ > 0) EndSegment();
   for (int power = 62; power >= 0; --power) {
     if (((count >> power) & 1) == 0) continue;
     const Piece& piece = PieceOf(rowBytes_, unchangedRow_, power);
@@ -168,6 +178,12 @@ void RowDeflater::Deflate(const std::uint8_t* data, std::size_t size, int flush)
   std::uint8_t space[16384];
   Run(&workspace_->stream, data, size, flush, space, sizeof space,
       [this](const std::uint8_t* made, std::size_t count) { Append(made, count); });
+}
+
+void RowDeflater::EndSegment() {
+  Deflate(nullptr, 0, Z_SYNC_FLUSH);
+  if (deflateReset(&workspace_->stream) != Z_OK) throw std::runtime_error("zlib refused the stream");
+  segmentBytes_ = 0;
 }
 
 void RowDeflater::Append(const std::uint8_t* data, std::size_t size) {

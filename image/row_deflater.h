@@ -1,14 +1,18 @@
 // The filtered rows of a picture as the zlib stream of a PNG's IDAT chunks,
 // compressed by zlib.
 //
-// The display's frames have black bands above and below the bars: rows
-// equal to the one above, which under the "up" filter are a filter byte and
-// zeros. zlib spends as long on such a row as on any other, so runs of them
-// are compressed once per row size, in runs of powers of two, each ending in
-// a full flush (byte-aligned, referring to nothing before it), and the
-// stream takes those pieces in place of compressing the rows again. The
-// stream is flushed fully before a piece, so that nothing after the piece
-// refers back across it.
+// The stream is made of segments, each a raw deflate stream of its own that
+// ends in a sync flush (byte-aligned, not final) and refers to nothing
+// before it, so that they follow one another as one stream:
+// - zlib is given at most kSegmentBytes before it starts afresh, since past
+//   its window's length it slides the window and its tables, which took it
+//   as long again as the compression itself;
+// - the display's frames have black bands above and below the bars: rows
+//   equal to the one above, which under the "up" filter are a filter byte
+//   and zeros. zlib spends as long on such a row as on any other, so a run
+//   of them is spliced in from pieces of 2^n such rows, made once per row
+//   size.
+#pragma once
 #pragma once
 
 #include <zlib.h>
@@ -26,6 +30,9 @@ class RowDeflater {
   // Receives the stream's bytes in order, at most kTakeBytes at a time.
   using Take = std::function<void(const std::uint8_t* data, std::size_t size)>;
   static constexpr std::size_t kTakeBytes = 256 * 1024;
+  // Under zlib's window and a half (64 KiB less its lookahead), where it
+  // would first slide the window.
+  static constexpr std::size_t kSegmentBytes = 60 * 1024;
 
   // rowBytes: the bytes of a filtered row, its filter byte included, at most
   // 2^31. Throws std::bad_alloc when zlib has no memory for its state; what
@@ -45,6 +52,7 @@ class RowDeflater {
 
  private:
   void Deflate(const std::uint8_t* data, std::size_t size, int flush);
+  void EndSegment();
   void Append(const std::uint8_t* data, std::size_t size);
   void HandOn();
 
@@ -57,7 +65,7 @@ class RowDeflater {
   Workspace* workspace_ = nullptr;
   std::size_t used_ = 0;  // bytes of the workspace's buffer not yet handed on
   std::uint32_t adler_ = 1;
-  bool flushed_ = true;  // nothing was compressed since the last full flush
+  std::size_t segmentBytes_ = 0;  // given to zlib since the segment began
 };
 
 }  // namespace kelvane
