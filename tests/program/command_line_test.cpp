@@ -146,6 +146,7 @@ TEST(CommandLine, RefusesWhatItCannotUseSayingWhy) {
   const Case cases[] = {
       {"", "no command given"},
       {"paint x.wav", "unknown command 'paint'"},
+      {"help paint", "unknown command 'paint'"},
       {"render", "no audio FILE given"},
       {"render a.wav", "missing -o OUT"},
       {"render a.wav b.wav -o x.mp4", "unexpected argument 'b.wav'"},

@@ -7,25 +7,21 @@
 // by hand, KELVANE_DAMAGED_KEEP a folder to keep the files that fail, and
 // KELVANE_DAMAGED_NO_MEMORY_LIMIT lifts the memory limit for a kelvane built
 // with AddressSanitizer, which reserves far more address space than it uses.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <mutex>
 #include <regex>
-#include <thread>
 
 #include "support/damaged_audio.h"
 #include "support/program_test_support.h"
+#include "support/virtual_display.h"
 
 namespace kelvane::testing {
 namespace {
@@ -98,108 +94,41 @@ struct Outcome {
 // Runs kelvane in folder with limits on memory, file size and core files,
 // in a process group of its own (which a run out of time loses whole). At
 // the time limit a run with grace > 0 is asked to stop by SIGTERM and has
-// grace seconds to do so; one without is killed.
+// grace seconds to do so; one without is killed. The limit only catches a
+// hang: the run's end is awaited as it comes.
 Outcome RunLimited(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                    const std::string& folder, int seconds, int grace = 0, const std::string& input = "/dev/null") {
   const std::string errPath = folder + "/.stderr";
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.insert(env.end(), environment.begin(), environment.end());
-  std::vector<char*> argv{const_cast<char*>(kKelvane.c_str())}, envp;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    setpgid(0, 0);
-    const rlimit memory{kMemoryLimit, kMemoryLimit}, file{kFileLimit, kFileLimit}, core{0, 0};
-    if (std::getenv("KELVANE_DAMAGED_NO_MEMORY_LIMIT") == nullptr) setrlimit(RLIMIT_AS, &memory);
-    setrlimit(RLIMIT_FSIZE, &file);
-    setrlimit(RLIMIT_CORE, &core);
-    const int in = open(input.c_str(), O_RDONLY), out = open("/dev/null", O_WRONLY),
-              err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (chdir(folder.c_str()) != 0) _exit(125);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+  std::vector<std::pair<int, rlim_t>> limits = {{RLIMIT_FSIZE, kFileLimit}, {RLIMIT_CORE, 0}};
+  if (std::getenv("KELVANE_DAMAGED_NO_MEMORY_LIMIT") == nullptr) limits.emplace_back(RLIMIT_AS, kMemoryLimit);
+  ChildProgram kelvane(Launch{.program = kKelvane,
+                              .arguments = arguments,
+                              .environment = environment,
+                              .input = input,
+                              .errors = errPath,
+                              .folder = folder,
+                              .ownGroup = true,
+                              .limits = limits});
+  int status = kelvane.Ended(std::chrono::seconds(seconds));
+  bool hung = status < 0, stopped = false;
+  if (hung && grace > 0) {
+    kill(kelvane.pid(), SIGTERM);
+    status = kelvane.Ended(std::chrono::seconds(grace));
+    stopped = status >= 0;
+    hung = !stopped;
   }
-  setpgid(child, child);
-  // The child's end is an event a waiting thread reports; the limit only
-  // catches a hang.
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool done = false;
-  int raw = 0;
-  std::thread waiter([&] {
-    int status = 0;
-    waitpid(child, &status, 0);
-    const std::lock_guard<std::mutex> lock(mutex);
-    raw = status;
-    done = true;
-    ended.notify_one();
-  });
-  bool hung = false, stopped = false;
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    hung = !ended.wait_for(lock, std::chrono::seconds(seconds), [&] { return done; });
-    if (hung && grace > 0) {
-      kill(child, SIGTERM);
-      stopped = ended.wait_for(lock, std::chrono::seconds(grace), [&] { return done; });
-      hung = !stopped;
-    }
-    if (hung) kill(-child, SIGKILL);
+  if (hung) {
+    kill(-kelvane.pid(), SIGKILL);
+    kelvane.Wait();
   }
-  waiter.join();
-  kill(-child, SIGKILL);  // anything it started and left running
+  kill(-kelvane.pid(), SIGKILL);  // anything it started and left running
   Outcome outcome;
-  outcome.status = hung ? -1 : WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  outcome.status = hung ? -1 : status;
   outcome.stopped = stopped;
   outcome.err = ReadFile(errPath);
   unlink(errPath.c_str());
   return outcome;
 }
-
-// An X server of the shard's own, for play.
-class Display {
- public:
-  Display() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    server_ = pid;
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~Display() {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t server_ = -1;
-  std::string name_;
-};
 
 enum class Command { kFrames, kFramesFromStandardInput, kVideo, kSnapshot, kPlay };
 const char* NameOf(Command command) {
@@ -233,7 +162,7 @@ TEST_P(DamagedInput, EveryRunWorksOrSaysOneLineAndLeavesNothing) {
   ScratchFolder folder;
   std::vector<Bytes> seeds;
   for (const Seed& seed : Seeds()) seeds.push_back(MakeSeed(folder, seed));
-  std::optional<Display> display;
+  std::optional<VirtualDisplay> display;
   const char* keep = std::getenv("KELVANE_DAMAGED_KEEP");
   const std::uint64_t perSeed = CasesPerSeed();
   std::map<std::string, int> worked, refused, stopped;
@@ -285,7 +214,7 @@ TEST_P(DamagedInput, EveryRunWorksOrSaysOneLineAndLeavesNothing) {
           arguments = {"snapshot", input, "--at", "0.5", "-o", out + "/still.png", "--size", "32x18"};
           break;
         case Command::kPlay:
-          if (!display) display.emplace();
+          if (!display) display.emplace("320x240x24");
           ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
           arguments = {"play", input, "--size", "64x36"};
           environment = {"DISPLAY=" + display->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};

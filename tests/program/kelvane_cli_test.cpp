@@ -4,7 +4,6 @@
 // left behind for every kind of bad input.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <signal.h>
 
@@ -547,16 +546,7 @@ TEST(WriteErrors, FfmpegsOwnLastLineReachesTheUser) {
 // Starts kelvane in the background, waits until its temporary output shows
 // in folder, signals it and returns its status.
 int InterruptOnceStarted(const std::vector<std::string>& arguments, const ScratchFolder& folder, int signal) {
-  std::vector<char*> argv{const_cast<char*>(kKelvane.c_str())};
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, kKelvane.c_str(), &actions, nullptr, argv.data(), environ) != 0) return -1;
-  posix_spawn_file_actions_destroy(&actions);
+  ChildProgram kelvane(Launch{.program = kKelvane, .arguments = arguments});
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   bool started = false;
   while (std::chrono::steady_clock::now() < giveUp) {
@@ -564,10 +554,9 @@ int InterruptOnceStarted(const std::vector<std::string>& arguments, const Scratc
     if (started) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  kill(pid, signal);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  return started ? (WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw)) : -2;
+  kill(kelvane.pid(), signal);
+  const int status = kelvane.Wait();
+  return started ? status : -2;
 }
 
 TEST(Interrupt, CtrlCOrTermLeavesNothingAtTheOutput) {
@@ -672,16 +661,9 @@ TEST(Progress, ShowsOnATerminalOnly) {
   // cannot take (so the bar has begun counting) and a second has passed.
   const std::string input = MakeAudio(folder, kWav, 44100, 1, 20.0, Music());
   const std::vector<std::string> arguments = {"render", input, "-o", folder / "long.mp4", "--size", "320x180", "-j", "1"};
-  int terminal = -1;
-  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::vector<char*> argv{const_cast<char*>(kKelvane.c_str())};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(kKelvane.c_str(), argv.data());
-    _exit(127);
-  }
+  Terminal terminal;
+  ChildProgram kelvane = terminal.Start(Launch{.program = kKelvane, .arguments = arguments});
+  const pid_t pid = kelvane.pid();
   const auto safety = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   // A /proc file whole, or empty where its process has just gone.
   const auto proc = [](const std::string& path) {
@@ -710,13 +692,8 @@ TEST(Progress, ShowsOnATerminalOnly) {
   close(frames);
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   ASSERT_EQ(kill(ffmpeg, SIGCONT), 0);
-  std::string screen;
-  char buffer[4096];
-  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) screen.append(buffer, static_cast<std::size_t>(got));
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  close(terminal);
-  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  const std::string screen = terminal.ReadToEnd();
+  EXPECT_EQ(kelvane.Wait(), 0);
   for (const char* part : {"/1200 frames", " fps", " left", "100%"}) EXPECT_NE(screen.find(part), std::string::npos) << part;
 }
 

@@ -3,7 +3,6 @@
 // server's own client plays a tone into the sink; listen --monitor must
 // show the tone's column in its window, under Xvfb.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,8 +10,9 @@
 #include <cmath>
 #include <thread>
 
-#include "support/program_test_support.h"
 #include "module/column_walk.h"
+#include "support/program_test_support.h"
+#include "support/virtual_display.h"
 
 namespace kelvane::testing {
 namespace {
@@ -20,39 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kKelvane = KELVANE_PROGRAM;
-
-std::string Find(const std::string& name) {
-  for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-    if (fs::exists(std::string(folder) + name)) return std::string(folder) + name;
-  return "";
-}
-
-pid_t Start(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-            const std::string& output = "/dev/null", const std::string& errors = "/dev/null") {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.insert(env.end(), environment.begin(), environment.end());
-  std::vector<char*> argv, envp;
-  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-}
 
 // Polls `ready` until it holds or `limit` has passed: the server, the X
 // server and the window come up in their own time, which on a machine busy
@@ -82,8 +49,8 @@ TEST(Listen, WithNoDisplaySaysSoAtOnce) {
 }
 
 TEST(Listen, ShowsAToneThatAnotherProgramPlays) {
-  const std::string pulseaudio = Find("pulseaudio"), pacat = Find("pacat"), pactl = Find("pactl"),
-                    xvfb = Find("Xvfb"), xdotool = Find("xdotool");
+  const std::string pulseaudio = Installed("pulseaudio"), pacat = Installed("pacat"), pactl = Installed("pactl"),
+                    xvfb = Installed("Xvfb"), xdotool = Installed("xdotool");
   if (pulseaudio.empty() || pacat.empty() || pactl.empty())
     GTEST_SKIP() << "PulseAudio is not installed (scripts/install-deps installs pulseaudio and pulseaudio-utils)";
   if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
@@ -95,18 +62,14 @@ TEST(Listen, ShowsAToneThatAnotherProgramPlays) {
                                                 "PULSE_RUNTIME_PATH=" + runtime + "/pulse",
                                                 "PULSE_STATE_PATH=" + runtime + "/state",
                                                 "PULSE_SERVER=unix:" + socket};
-  const pid_t server = Start({pulseaudio, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                              "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1", "-L",
-                              "module-null-sink sink_name=kelvane_null sink_properties=device.description=KelvaneNull"},
-                             environment);
-  ASSERT_GT(server, 0);
-  // Whatever the test's end, nothing it started outlives it.
-  struct StopAtEnd {
-    std::vector<pid_t> pids;
-    ~StopAtEnd() {
-      for (auto pid = pids.rbegin(); pid != pids.rend(); ++pid) Stop(*pid);
-    }
-  } stopAtEnd{{server}};
+  // Whatever the test's end, nothing it started outlives it: each child
+  // is stopped as it goes out of scope, the last started first.
+  const ChildProgram server(Launch{
+      .program = pulseaudio,
+      .arguments = {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
+                    "module-native-protocol-unix socket=" + socket + " auth-anonymous=1", "-L",
+                    "module-null-sink sink_name=kelvane_null sink_properties=device.description=KelvaneNull"},
+      .environment = environment});
   const bool up = Await([&] { return testing::Run(pactl, {"info"}, environment).status == 0; });
   if (!up) {
     GTEST_SKIP() << "the PulseAudio server did not start here";
@@ -128,46 +91,31 @@ TEST(Listen, ShowsAToneThatAnotherProgramPlays) {
     }
   }
   WriteText(folder / "tone.raw", tone);
-  const pid_t player = Start({pacat, "--playback", "--raw", "--device=kelvane_null", "--format=s16le", "--rate=44100",
-                              "--channels=2", folder / "tone.raw"},
-                             environment);
-  stopAtEnd.pids.push_back(player);
+  const ChildProgram player(Launch{.program = pacat,
+                                  .arguments = {"--playback", "--raw", "--device=kelvane_null", "--format=s16le",
+                                                "--rate=44100", "--channels=2", folder / "tone.raw"},
+                                  .environment = environment});
 
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  // Without -noreset the server starts afresh each time its last client
-  // leaves, refusing whoever connects meanwhile: here kelvane, just after
-  // xdotool's check below.
-  const pid_t x = Start({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                         "-noreset"},
-                        {});
-  stopAtEnd.pids.push_back(x);
-  close(fds[1]);
-  std::string number;
-  for (char c; read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
-  close(fds[0]);
-  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-  const std::string display = ":" + number;
+  const VirtualDisplay x("800x600x24");
+  ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
+  const std::string display = x.name();
   // The server has named its display; wait until it takes clients too.
   ASSERT_TRUE(Await([&] { return testing::Run(xdotool, {"getdisplaygeometry"}, {"DISPLAY=" + display}).status == 0; }))
       << "Xvfb takes no clients";
   std::vector<std::string> listenEnvironment = environment;
   listenEnvironment.insert(listenEnvironment.end(), {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=pulseaudio"});
-  const pid_t listener = Start({kKelvane, "listen", "--monitor", "--size", "640x360"}, listenEnvironment, folder / "said.txt",
-                               folder / "complaints.txt");
-  ASSERT_GT(listener, 0);
-  stopAtEnd.pids.push_back(listener);
+  ChildProgram listener(Launch{.program = kKelvane,
+                               .arguments = {"listen", "--monitor", "--size", "640x360"},
+                               .environment = listenEnvironment,
+                               .output = folder / "said.txt",
+                               .errors = folder / "complaints.txt"});
 
   std::string window;
-  int status = -1;
-  bool ended = false;
   Await([&] {
     std::istringstream found(testing::Run(xdotool, {"search", "--name", "^Kelvane - listening"}, {"DISPLAY=" + display}).out);
     found >> window;
-    ended = window.empty() && waitpid(listener, &status, WNOHANG) == listener;
-    return !window.empty() || ended;
+    return !window.empty() || listener.Ended() >= 0;
   });
-  if (ended) stopAtEnd.pids.pop_back();  // reaped: its number may be another's now
   ASSERT_FALSE(window.empty()) << "no window; kelvane said: " << ReadFile(folder / "complaints.txt");
   const std::int64_t expected = ColumnNearest(1500.0, 640);
   std::int64_t shown = -1;
@@ -188,8 +136,7 @@ TEST(Listen, ShowsAToneThatAnotherProgramPlays) {
   });
   EXPECT_EQ(shown, expected) << "the tone's column, as the window shows it";
   testing::Run(xdotool, {"key", "--window", window, "q"}, {"DISPLAY=" + display});
-  if (Await([&] { return waitpid(listener, &status, WNOHANG) == listener; })) stopAtEnd.pids.pop_back();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(listener.Ended(90s), 0);
   const std::string said = ReadFile(folder / "said.txt");
   EXPECT_NE(said.find("pictures followed the sound by"), std::string::npos) << said;
   RecordProperty("latency", said);

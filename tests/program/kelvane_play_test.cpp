@@ -14,8 +14,9 @@
 #include <optional>
 #include <thread>
 
-#include "support/program_test_support.h"
 #include "module/column_walk.h"
+#include "support/program_test_support.h"
+#include "support/virtual_display.h"
 
 namespace kelvane::testing {
 namespace {
@@ -26,30 +27,6 @@ const std::string kKelvane = KELVANE_PROGRAM;
 constexpr std::int64_t kRate = 44100;  // the program's sample rate
 // Only a safety net against a hung program: no step needs more than moments.
 constexpr auto kPatience = 60s;
-
-pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::string>& environment = {},
-            int outputFd = -1) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.insert(env.end(), environment.begin(), environment.end());
-  std::vector<char*> argv, envp;
-  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (outputFd >= 0)
-    posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
-  else
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
 
 // Whether condition comes to hold, asked again and again until kPatience
 // runs out.
@@ -102,80 +79,58 @@ std::optional<double> TwoPartTone(std::int64_t from, std::int64_t to) {
 class PlayWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    // Xvfb picks a free display and writes its number to the descriptor.
-    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   "-noreset"},
-                  {}, -1);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
+    display_ = std::make_unique<VirtualDisplay>("1024x768x24");
+    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
     // Undecorated windows, so that a window's position is its picture's.
-    const fs::path stem = fs::temp_directory_path() / ("kelvane-openbox-" + number);
+    const fs::path stem = fs::temp_directory_path() / ("kelvane-openbox-" + display_->name().substr(1));
     const std::string config = stem.string() + ".xml", ready = stem.string() + ".ready";
     WriteText(config,
               "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><theme><keepBorder>no</keepBorder></theme><applications>"
               "<application class=\"*\"><decor>no</decor></application></applications></openbox_config>\n");
     fs::remove(ready);
     // openbox runs its start-up command once it manages windows.
-    windowManager_ = Spawn({"openbox", "--config-file", config, "--startup", "touch " + ready}, {"DISPLAY=" + display_});
+    windowManager_ = std::make_unique<ChildProgram>(
+        Launch{.program = Tool("openbox"),
+               .arguments = {"--config-file", config, "--startup", "touch " + ready},
+               .environment = {"DISPLAY=" + display_->name()}});
     ASSERT_TRUE(Eventually([&] { return fs::exists(ready); })) << "openbox did not start";
     fs::remove(ready);
   }
 
   static void TearDownTestSuite() {
-    for (pid_t pid : {windowManager_, xvfb_})
-      if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-      }
+    windowManager_.reset();
+    display_.reset();
   }
 
   void TearDown() override {
-    if (player_ > 0 && Ended(0ms) < 0) {
-      kill(player_, SIGKILL);
-      waitpid(player_, nullptr, 0);
-    }
+    if (player_) player_->Stop(SIGKILL);
   }
 
   std::vector<std::string> Environment() const {
-    return {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound_,
+    return {"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound_,
             "KELVANE_PLAY_REPORT=1"};
   }
 
   RunResult Xdotool(const std::vector<std::string>& arguments) const {
-    return testing::Run("/usr/bin/xdotool", arguments, {"DISPLAY=" + display_});
+    return testing::Run("/usr/bin/xdotool", arguments, {"DISPLAY=" + display_->name()});
+  }
+
+  // Starts kelvane with arguments, reporting in its title.
+  void Spawn(const std::vector<std::string>& arguments) {
+    player_.emplace(Launch{.program = kKelvane, .arguments = arguments, .environment = Environment()});
   }
 
   // The player's exit status once it has ended, waiting up to limit for
   // that; -1 while it runs.
-  int Ended(std::chrono::steady_clock::duration limit) {
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
-    while (status_ < 0) {
-      int raw = 0;
-      if (waitpid(player_, &raw, WNOHANG) == player_)
-        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      else if (std::chrono::steady_clock::now() >= giveUp)
-        break;
-      else
-        std::this_thread::sleep_for(10ms);
-    }
-    return status_;
-  }
+  int Ended(std::chrono::milliseconds limit) { return player_->Ended(limit); }
 
   // Starts kelvane play on file and waits for its window to show a picture:
   // SDL may replace the first window it opens with one that suits the
   // renderer, and only the last one draws.
   void StartPlaying(const std::string& file, const std::vector<std::string>& options = {}) {
-    std::vector<std::string> command = {kKelvane, "play", file, "--size", "640x360"};
-    command.insert(command.end(), options.begin(), options.end());
-    player_ = Spawn(command, Environment());
-    ASSERT_GT(player_, 0);
+    std::vector<std::string> arguments = {"play", file, "--size", "640x360"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    Spawn(arguments);
     ASSERT_TRUE(Eventually([&] {
       std::istringstream(Xdotool({"search", "--name", "^Kelvane - .*[|] frame "}).out) >> window_;
       return !window_.empty() || Ended(0ms) >= 0;
@@ -227,7 +182,7 @@ class PlayWindow : public ::testing::Test {
     const RunResult grab =
         testing::Run("/usr/bin/ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size",
                                 std::to_string(g["WIDTH"]) + "x" + std::to_string(g["HEIGHT"]), "-i",
-                                display_ + "+" + std::to_string(g["X"]) + "," + std::to_string(g["Y"]), "-frames:v",
+                                display_->name() + "+" + std::to_string(g["X"]) + "," + std::to_string(g["Y"]), "-frames:v",
                                 "1", shot});
     if (grab.status != 0) throw std::runtime_error("screenshot failed: " + grab.err);
     return ReadPng(shot);
@@ -289,17 +244,16 @@ class PlayWindow : public ::testing::Test {
     return played;
   }
 
-  static pid_t xvfb_, windowManager_;
-  static std::string display_;
+  static std::unique_ptr<VirtualDisplay> display_;
+  static std::unique_ptr<ChildProgram> windowManager_;
   ScratchFolder folder_;
   std::string sound_ = folder_ / "played.raw";
-  pid_t player_ = -1;
-  int status_ = -1;
+  std::optional<ChildProgram> player_;
   std::string window_;
 };
 
-pid_t PlayWindow::xvfb_ = -1, PlayWindow::windowManager_ = -1;
-std::string PlayWindow::display_;
+std::unique_ptr<VirtualDisplay> PlayWindow::display_;
+std::unique_ptr<ChildProgram> PlayWindow::windowManager_;
 
 // Whether the picture holds the display's three colours: the grey bars and
 // the light-blue and light-red outlines. The screen may round a channel of
@@ -426,8 +380,7 @@ TEST_F(PlayWindow, ResizesSeeksPausesAndGoesFullScreenFromTheKeyboard) {
 
 TEST_F(PlayWindow, ClosesByItselfAtTheEndOfTheFile) {
   const std::string file = Tone("short.wav", 1.0, Tones(440, 440, 0.1));
-  player_ = Spawn({kKelvane, "play", file, "--size", "640x360"}, Environment());
-  ASSERT_GT(player_, 0);
+  Spawn({"play", file, "--size", "640x360"});
   EXPECT_EQ(Ended(kPatience), 0);
   // The whole second was played before it closed.
   const std::vector<float> played = Played();
@@ -447,8 +400,7 @@ TEST_F(PlayWindow, EndsWhereTheSoundDoesWhateverTheHeaderClaims) {
   ASSERT_TRUE(bytes[tag + 7] & 1) << "the header has no frame count";
   for (int i = 0; i < 4; ++i) bytes[tag + 8 + i] = static_cast<char>(i < 2 ? 0x00 : 0xFF);
   WriteText(mp3, bytes);
-  player_ = Spawn({kKelvane, "play", mp3, "--size", "640x360"}, Environment());
-  ASSERT_GT(player_, 0);
+  Spawn({"play", mp3, "--size", "640x360"});
   EXPECT_EQ(Ended(kPatience), 0) << "still playing the minutes the header claims";
   EXPECT_NEAR(static_cast<double>(Played().size() / 2), 44100.0, 4410.0);
 }

@@ -3,7 +3,6 @@
 // asked for and the colours in their channels, alpha where asked, exact
 // frame timing at 29.97 fps, and streams on standard output read by ffprobe.
 #include <gtest/gtest.h>
-#include <pty.h>
 
 #include <cmath>
 #include <map>
@@ -302,20 +301,11 @@ TEST_F(Videos, StandardOutputCarriesAStreamFfprobeReads) {
     EXPECT_GE(Compare(Decode(path, false), opaque_).psnr, 30) << format;
   }
   // Never onto a terminal.
-  int terminal = -1;
-  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    execl(kKelvane.c_str(), kKelvane.c_str(), "render", input_.c_str(), "-o", "-", "--format", "nut", nullptr);
-    _exit(127);
-  }
-  std::string screen;
-  char buffer[4096];
-  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) screen.append(buffer, static_cast<std::size_t>(got));
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  close(terminal);
-  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
+  Terminal terminal;
+  ChildProgram kelvane =
+      terminal.Start(Launch{.program = kKelvane, .arguments = {"render", input_, "-o", "-", "--format", "nut"}});
+  const std::string screen = terminal.ReadToEnd();
+  EXPECT_EQ(kelvane.Wait(), 1);
   EXPECT_NE(screen.find("standard output is a terminal"), std::string::npos) << screen;
 
   const RunResult lossless = testing::Run(kKelvane, {"render", input_, "-o", "-", "--format", "nut", "--codec", "ffv1", "--size",

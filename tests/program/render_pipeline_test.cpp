@@ -139,8 +139,8 @@ TEST(FramesInFlight, TwoPerWorkerWithinAFixedNumberOfBytes) {
       for (const bool converted : {false, true}) {
         // A video's frames keep their 4:2:0 planes beside the picture.
         const std::size_t words = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
-        const std::size_t made = converted ? words * 3 / 2 : 0, frameBytes = 4 * words + made;
-        const int frames = FramesInFlight(side, side, jobs, made);
+        const std::size_t prepared = converted ? words * 3 / 2 : 0, frameBytes = 4 * words + prepared;
+        const int frames = FramesInFlight(side, side, jobs, prepared);
         EXPECT_GE(frames, 1);
         EXPECT_LE(frames, 2 * jobs);
         if (frames > 1) {
