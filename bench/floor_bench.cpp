@@ -4,7 +4,7 @@
 //   clear     memset of the picture, warm (the same buffer every time)
 //   analysis  both channels' band levels of every column the frame draws,
 //             through the widest lanes of the module's band_lanes that this
-//             build and processor have
+//             build and processor have (lanes/lane_width.h)
 //   blend     as many pixels as the frame lights (every word it leaves other
 //             than 0, counted from the rendered frame), blended in a plain
 //             vector loop of the processor's widest vectors, one after
@@ -41,24 +41,27 @@ namespace {
 
 // ---- The analysis at the widest lanes.
 
-// The module's lanes, widest first: a wider kind goes in front, and the
-// benchmark takes the first that ResonatorLevelsOfBandsWith runs here.
-struct LaneKind {
-  int lanes;
-  const char* name;
-};
-constexpr LaneKind kLaneKinds[] = {{2, "avx2"}, {1, "sse2"}, {0, "plain"}};
-
-const LaneKind& WidestLanes() {
-  static const LaneKind& widest = [] () -> const LaneKind& {
+// The module's widest lanes here: from the widest this build has forms for
+// down, the first that ResonatorLevelsOfBandsWith runs (the processor has
+// it, and nothing holds the lanes narrower), so a wider width is taken as
+// soon as lanes/lane_width.h and band_lanes have it.
+lanes::LaneWidth WidestLanes() {
+  static const lanes::LaneWidth widest = [] {
     ModuleInit();
     LaneSamples samples{};
     double k[1] = {BandCoefficients[500]}, weight[1] = {BandWeights[500]}, first[1], second[1];
-    for (const LaneKind& kind : kLaneKinds)
-      if (ResonatorLevelsOfBandsWith(kind.lanes, samples, k, weight, 1, first, second)) return kind;
-    std::abort();  // the plain lanes are everywhere
+    for (int w = static_cast<int>(lanes::kWidestBuilt); w > static_cast<int>(lanes::LaneWidth::kPlain); --w)
+      if (ResonatorLevelsOfBandsWith(static_cast<lanes::LaneWidth>(w), samples, k, weight, 1, first, second))
+        return static_cast<lanes::LaneWidth>(w);
+    return lanes::LaneWidth::kPlain;
   }();
   return widest;
+}
+
+// "plain", or the lanes' bits: the widths after kPlain double from 128.
+std::string LanesName(lanes::LaneWidth width) {
+  const int rank = static_cast<int>(width);
+  return rank == 0 ? "plain" : std::to_string(64 << rank) + "-bit";
 }
 
 // The coefficients and weights of a width's columns, in the renderer's runs.
@@ -76,13 +79,14 @@ Columns ColumnsOf(int width) {
   return columns;
 }
 
-void Analyse(const HostFrame& frame, const Columns& columns, int lanes, double* upper, double* lower) {
+void Analyse(const HostFrame& frame, const Columns& columns, lanes::LaneWidth width, double* upper,
+             double* lower) {
   LaneSamples samples;
   PrepareLaneSamples(&frame, &samples);
   const int count = static_cast<int>(columns.k.size());
   for (int first = 0; first < count; first += kMaxLaneBands) {
     const int run = std::min(kMaxLaneBands, count - first);
-    ResonatorLevelsOfBandsWith(lanes, samples, columns.k.data() + first, columns.weight.data() + first, run,
+    ResonatorLevelsOfBandsWith(width, samples, columns.k.data() + first, columns.weight.data() + first, run,
                                upper + first, lower + first);
   }
 }
@@ -211,7 +215,7 @@ void BM_FrameAndFloor(benchmark::State& state) {
                          ": scripts/install-deps installs asterisk-moh-opsound-wav").c_str());
     return;
   }
-  const LaneKind& lanes = WidestLanes();
+  const lanes::LaneWidth widest = WidestLanes();
   const BlendWidth& blend = WidestBlend();
   const Columns columns = ColumnsOf(width);
   std::vector<double> upper(columns.k.size()), lower(columns.k.size());
@@ -237,7 +241,7 @@ void BM_FrameAndFloor(benchmark::State& state) {
     const double clear = MicrosecondsSince(start);
 
     start = std::chrono::steady_clock::now();
-    Analyse(frame, columns, lanes.lanes, upper.data(), lower.data());
+    Analyse(frame, columns, widest, upper.data(), lower.data());
     benchmark::DoNotOptimize(upper.data());
     benchmark::DoNotOptimize(lower.data());
     const double analysis = MicrosecondsSince(start);
@@ -270,7 +274,7 @@ void BM_FrameAndFloor(benchmark::State& state) {
   state.counters["frame_us"] = frameTime;
   state.counters["frame_per_floor"] = frameTime / floor;
   state.counters["lit_pixels"] = litMean;
-  state.SetLabel(std::string(signal == kNoise ? "noise" : "recording") + ", " + lanes.name + " lanes, " +
+  state.SetLabel(std::string(signal == kNoise ? "noise" : "recording") + ", " + LanesName(widest) + " lanes, " +
                  blend.name + " blend");
 }
 BENCHMARK(BM_FrameAndFloor)

@@ -2,11 +2,6 @@
 
 #include <libdeflate.h>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +9,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "lanes/lane_width.h"
 #include "row_deflater.h"
+
+#if KELVANE_LANES_AVX2
+#include <immintrin.h>
+#endif
 
 namespace kelvane {
 namespace {
@@ -90,9 +90,8 @@ void UpDifferences(const std::uint32_t* row, const std::uint32_t* above, int wid
 // last 4 are overwritten by the next store, so `out` needs kRowSpare bytes
 // to spare after the row.
 constexpr std::size_t kRowSpare = 4;
-#if defined(__x86_64__) && defined(__GNUC__)
-#define KELVANE_WIDE_PNG_ROWS 1
-__attribute__((target("avx2"))) void UpDifferencesWide(const std::uint32_t* row, const std::uint32_t* above,
+#if KELVANE_LANES_AVX2
+KELVANE_AVX2_TARGET void UpDifferencesAvx2(const std::uint32_t* row, const std::uint32_t* above,
                                                        int width, bool alpha, std::uint8_t* out) {
   int x = 0;
   if (alpha) {
@@ -119,17 +118,12 @@ __attribute__((target("avx2"))) void UpDifferencesWide(const std::uint32_t* row,
 }
 #endif
 
-std::atomic<bool> narrowForced{false};
-
-// The filter byte 2 ("up") and the differences.
+// The filter byte 2 ("up") and the differences, in the widest lanes that
+// lanes::Lanes() allows.
 void FilterUp(const std::uint32_t* row, const std::uint32_t* above, int width, bool alpha, std::uint8_t* out) {
   *out++ = 2;
-#ifdef KELVANE_WIDE_PNG_ROWS
-  static const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  if (wide && !narrowForced.load(std::memory_order_relaxed)) return UpDifferencesWide(row, above, width, alpha, out);
+#if KELVANE_LANES_AVX2
+  if (lanes::Lanes() >= lanes::LaneWidth::k256) return UpDifferencesAvx2(row, above, width, alpha, out);
 #endif
   UpDifferences(row, above, width, alpha, out);
 }
@@ -207,8 +201,6 @@ bool Write(const std::string& path, const std::uint32_t* pixels, int width, int 
 }
 
 }  // namespace
-
-void ForceNarrowPngRows(bool narrow) { narrowForced.store(narrow, std::memory_order_relaxed); }
 
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
               int pitch, std::string* error) {

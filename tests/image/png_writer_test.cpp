@@ -13,12 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "image/png_writer.h"
 #include "row_deflater.h"
+#include "support/lane_widths.h"
+#include "support/seeded_random.h"
 
 namespace kelvane {
 namespace {
@@ -91,13 +92,13 @@ struct Picture {
 };
 
 Picture Make(int width, int height, int padding, bool bottomUp, bool alpha, Content content) {
-  std::mt19937 random(static_cast<std::uint32_t>(width * 7919 + height * 31 + padding + (alpha ? 1 : 0)));
+  testing::Seeded random(static_cast<std::uint64_t>(width * 7919 + height * 31 + padding + (alpha ? 1 : 0)));
   Picture picture;
   picture.width = width;
   picture.height = height;
   const int stride = width + padding;
   picture.storage.resize(static_cast<std::size_t>(stride) * height);
-  for (auto& word : picture.storage) word = random();  // the padding keeps this
+  for (auto& word : picture.storage) word = random.Word();  // the padding keeps this
   // Black rows 0 to 4 (row 0 repeats the black "above" it), then runs of
   // repeated rows after changed ones: 1, 2 and 3 (compressed as they come),
   // 4, 37, 9 and a long one. In the run of 2 and in row 3 the RGB words'
@@ -124,7 +125,7 @@ Picture Make(int width, int height, int padding, bool bottomUp, bool alpha, Cont
     std::uint32_t* row = rows.data() + static_cast<std::size_t>(width) * y;
     const std::uint32_t* above = y > 0 ? row - width : nullptr;
     for (int x = 0; x < width; ++x) {
-      std::uint32_t word = random();
+      std::uint32_t word = random.Word();
       if (content == Content::kDisplayLike) {
         const int rowKind = kind[static_cast<std::size_t>(y)];
         if (y < 5) word = 0;
@@ -132,7 +133,7 @@ Picture Make(int width, int height, int padding, bool bottomUp, bool alpha, Cont
         else if (x % 3 != 0) word = 0;  // sparse, as the bars are
         if (y >= 5 && rowKind == 1 && x == 0) word = plusTwo(above[x]);
         if (y >= 5 && rowKind != 0 && x == width - 1) word = plusTwo(above[x]);
-        if (!alpha && topNoise[static_cast<std::size_t>(y)]) word = (word & 0xFFFFFF) | (random() << 24);
+        if (!alpha && topNoise[static_cast<std::size_t>(y)]) word = (word & 0xFFFFFF) | (random.Word() << 24);
       }
       row[x] = word;
     }
@@ -154,18 +155,17 @@ Picture Make(int width, int height, int padding, bool bottomUp, bool alpha, Cont
   return picture;
 }
 
-// Each test runs twice: with the rows filtered as this processor does, and
-// as a machine without AVX2 does.
-class PngWriter : public ::testing::TestWithParam<bool> {
+// Each test runs at every lane width the rows' filter may take.
+class PngWriter : public testing::AtEachLaneWidth<> {
  protected:
   void SetUp() override {
-    ForceNarrowPngRows(GetParam());
+    AtEachLaneWidth::SetUp();
     folder_ = fs::temp_directory_path() / ("kelvane-png-writer-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
   }
   void TearDown() override {
-    ForceNarrowPngRows(false);
     fs::remove_all(folder_);
+    AtEachLaneWidth::TearDown();
   }
   std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
@@ -178,8 +178,8 @@ struct Case {
   Content content;
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, PngWriter, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Narrow" : "Chosen"; });
+INSTANTIATE_TEST_SUITE_P(Lanes, PngWriter, ::testing::ValuesIn(testing::BuiltLaneWidths()),
+                         testing::LaneWidthParamName);
 
 TEST_P(PngWriter, DecodesToExactlyThePixelsGiven) {
   const Case cases[] = {
@@ -252,7 +252,7 @@ TEST(RowDeflater, TwoStreamsAtOnceOnOneThreadStayApart) {
     RowDeflater first(kRowBytes, [&](const std::uint8_t* d, std::size_t n) { made[0].insert(made[0].end(), d, d + n); });
     RowDeflater second(kRowBytes, [&](const std::uint8_t* d, std::size_t n) { made[1].insert(made[1].end(), d, d + n); });
     RowDeflater* deflaters[2] = {&first, &second};
-    std::mt19937 random(5);
+    testing::Seeded random(5);
     std::vector<std::uint8_t> row(kRowBytes);
     for (int step = 0; step < 40; ++step) {
       const int which = step % 3 == 0 ? 1 : 0;
@@ -263,7 +263,7 @@ TEST(RowDeflater, TwoStreamsAtOnceOnOneThreadStayApart) {
         for (int i = 0; i < 6; ++i) expected[which].insert(expected[which].end(), unchanged.begin(), unchanged.end());
         continue;
       }
-      for (auto& byte : row) byte = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0);
+      for (auto& byte : row) byte = static_cast<std::uint8_t>(random.Word() % 4 == 0 ? random.Word() : 0);
       deflaters[which]->Add(row.data());
       expected[which].insert(expected[which].end(), row.begin(), row.end());
     }

@@ -17,8 +17,4 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
 bool WritePngWithAlpha(const std::string& path, const std::uint32_t* pixels, int width, int height,
                        int pitch, std::string* error);
 
-// For tests: filter the rows as a machine without AVX2 does (same bytes,
-// other code).
-void ForceNarrowPngRows(bool narrow);
-
 }  // namespace kelvane
