@@ -3,10 +3,12 @@
 #   kelvane render AUDIO -o DIR/%05d.png --jobs 1 --size 1920x1080
 # for SECONDS of each signal (a recording of music, the freedesktop theme's
 # sounds end to end, and full-scale noise), RUNS times, the two builds taking
-# turns; prints the median wall time of each, how many times faster BUILD_DIR
-# is, the bytes of the frames each made, and whether the two sequences
-# decode (by ffmpeg) to the same pixels, with the machine's load before and
-# after. Run it under taskset to hold both to the same core.
+# turns; prints the median wall time of each and how many times faster
+# BUILD_DIR is, the same of the processor time (user and system: on a
+# loaded machine it counts less of the others' work), the bytes of the
+# frames each made, and whether the two sequences decode (by ffmpeg) to the
+# same pixels, with the machine's load before and after. Run it under
+# taskset to hold both to the same core.
 #
 #   taskset -c 3 bench/png_sequence.sh BUILD_DIR EARLIER_BUILD_DIR [SECONDS] [RUNS]
 #
@@ -56,16 +58,18 @@ signals+=(noise)
 
 median() { sort -g | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 
-# Seconds of one render into $work/frames-NAME, and the bytes of its frames
-# in $work/bytes-NAME.
+# One render into $work/frames-NAME: its wall and processor seconds appended
+# to $work/wall-NAME and $work/cpu-NAME, the bytes of its frames in
+# $work/bytes-NAME.
 render() {
-  local kelvane=$1 audio=$2 name=$3 start end
+  local kelvane=$1 audio=$2 name=$3 times
   rm -rf "$work/frames-$name" && mkdir "$work/frames-$name"
-  start=$(date +%s.%N)
-  "$kelvane" render "$audio" -o "$work/frames-$name/%05d.png" --jobs 1 --size 1920x1080 -q
-  end=$(date +%s.%N)
+  times=$( { TIMEFORMAT='%R %U %S'; time "$kelvane" render "$audio" -o "$work/frames-$name/%05d.png" --jobs 1 \
+    --size 1920x1080 -q; } 2>&1) || fail "$kelvane failed: $times"
   du -sb --apparent-size "$work/frames-$name" | cut -f1 >"$work/bytes-$name"
-  awk -v s="$start" -v e="$end" 'BEGIN {printf "%.4f\n", e - s}'
+  times=$(tail -n 1 <<<"$times")  # the time keyword's line comes last
+  awk '{print $1}' <<<"$times" >>"$work/wall-$name"
+  awk '{printf "%.3f\n", $2 + $3}' <<<"$times" >>"$work/cpu-$name"
 }
 
 # The sequence's pixels, decoded by ffmpeg, as one checksum.
@@ -76,23 +80,26 @@ pixels() {
 }
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) ($(getconf _NPROCESSORS_ONLN) cores)"
-printf '%-10s %7s %11s %11s %9s %13s %13s %11s  %s\n' signal frames "earlier s" "this s" speed-up \
-  "earlier KiB/f" "this KiB/f" "size ratio" pixels
+printf '%-10s %6s %9s %9s %8s %9s %9s %8s %9s %9s %7s  %s\n' signal frames "earlier s" "this s" faster \
+  "earlier" "this" faster "earlier" "this" size pixels
+printf '%-10s %6s %9s %9s %8s %9s %9s %8s %9s %9s %7s\n' "" "" "(wall)" "(wall)" "" "cpu s" "cpu s" "" \
+  "KiB/f" "KiB/f" "ratio"
 for signal in "${signals[@]}"; do
-  : >"$work/times-earlier" && : >"$work/times-this"
+  rm -f "$work"/wall-* "$work"/cpu-*
   for ((i = 0; i < runs; i++)); do
-    render "$earlier/kelvane" "$work/$signal.wav" earlier >>"$work/times-earlier"
-    render "$build/kelvane" "$work/$signal.wav" this >>"$work/times-this"
+    render "$earlier/kelvane" "$work/$signal.wav" earlier
+    render "$build/kelvane" "$work/$signal.wav" this
   done
   frames=$(find "$work/frames-this" -name '*.png' | wc -l)
   before=$(pixels "$work/frames-earlier") || fail "ffmpeg cannot decode the earlier build's $signal frames"
   after=$(pixels "$work/frames-this") || fail "ffmpeg cannot decode this build's $signal frames"
   same=differ
   [ "$before" = "$after" ] && same=same
-  a=$(median <"$work/times-earlier") b=$(median <"$work/times-this")
-  awk -v n="$signal" -v f="$frames" -v a="$a" -v b="$b" -v ba="$(cat "$work/bytes-earlier")" \
-    -v bb="$(cat "$work/bytes-this")" -v p="$same" 'BEGIN {
-      printf "%-10s %7d %11.3f %11.3f %8.2fx %13.1f %13.1f %11.3f  %s\n", n, f, a, b, a / b, ba / f / 1024,
-        bb / f / 1024, bb / ba, p }'
+  a=$(median <"$work/wall-earlier") b=$(median <"$work/wall-this")
+  ca=$(median <"$work/cpu-earlier") cb=$(median <"$work/cpu-this")
+  awk -v n="$signal" -v f="$frames" -v a="$a" -v b="$b" -v ca="$ca" -v cb="$cb" \
+    -v ba="$(cat "$work/bytes-earlier")" -v bb="$(cat "$work/bytes-this")" -v p="$same" 'BEGIN {
+      printf "%-10s %6d %9.3f %9.3f %7.2fx %9.3f %9.3f %7.2fx %9.1f %9.1f %7.3f  %s\n", n, f, a, b, a / b, ca, cb,
+        ca / cb, ba / f / 1024, bb / f / 1024, bb / ba, p }'
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
