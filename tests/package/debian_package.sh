@@ -20,7 +20,7 @@ deb=$work/cpack/kelvane_${version}_${arch}.deb
 depends=$(dpkg-deb -f "$deb" Depends)
 # The sound comes through FFmpeg's libraries and libebur128; their package
 # names carry the soname's number, which differs between releases.
-for library in libc6 'libstdc\+\+6' 'libsdl2-2\.0-0' libpng16-16 'libavformat[0-9]+' 'libavcodec[0-9]+' \
+for library in libc6 'libstdc\+\+6' 'libsdl2-2\.0-0' zlib1g libdeflate0 'libavformat[0-9]+' 'libavcodec[0-9]+' \
   'libavutil[0-9]+' 'libebur128-[0-9]+' 'libsoxr[0-9]+'; do
   grep -Eq "(^|, )$library \(>=" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
