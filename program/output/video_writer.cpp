@@ -62,7 +62,9 @@ bool SpliceAll(int fd, const void* data, std::size_t size, std::size_t copiedTai
         ThrowIfInterrupted();
         continue;
       }
-      return false;
+      if (errno == EPIPE) return false;
+      // A system that refuses vmsplice (a sandbox's filter) gets the rest copied.
+      return WriteAll(fd, bytes, referenced + copiedTail);
     }
     bytes += given;
     referenced -= static_cast<std::size_t>(given);
