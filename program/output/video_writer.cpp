@@ -1,6 +1,7 @@
 #include "output/video_writer.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -72,6 +73,27 @@ bool SpliceAll(int fd, const void* data, std::size_t size, std::size_t copiedTai
   return WriteAll(fd, bytes, copiedTail);
 }
 
+// While it lives, processes started take no transparent huge pages: x264
+// asks for them for its frames and scratch, and the kernel clears each
+// whole on first touch, parts x264 never uses too, on ffmpeg's threads (on
+// a virtual machine that hands freed memory back to its host, a fresh huge
+// page costs milliseconds). The flag is the process's and is inherited
+// across exec, so it is set only around starting the child.
+class SmallPagesForChildren {
+ public:
+  SmallPagesForChildren() : before_(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0)) {
+    if (before_ == 0) (void)prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+  }
+  ~SmallPagesForChildren() {
+    if (before_ == 0) (void)prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+  }
+  SmallPagesForChildren(const SmallPagesForChildren&) = delete;
+  SmallPagesForChildren& operator=(const SmallPagesForChildren&) = delete;
+
+ private:
+  int before_;  // 1 where already set, 0 where not, -1 where the system lacks the flag
+};
+
 // What `ffmpeg -encoders` lists, one encoder a line: " V....D libx264  ...".
 std::string ListedEncoders(const std::string& ffmpeg) {
   int listing[2];
@@ -139,6 +161,7 @@ VideoWriter::VideoWriter(const std::string& ffmpeg, const VideoPlan& plan, const
   std::vector<std::pair<int, int>> descriptors = {{3, video[0]}, {4, sound[0]}, {2, log[1]}};
   if (plan.ToStandardOutput()) descriptors.push_back({1, STDOUT_FILENO});
   try {
+    const SmallPagesForChildren smallPages;
     ffmpeg_ = std::make_unique<ChildProcess>(ffmpeg, plan.Invocation(writtenPath), descriptors);
   } catch (...) {
     for (int fd : {video[0], sound[0], log[0], log[1]}) ::close(fd);
