@@ -31,6 +31,7 @@ inline std::string LaneWidthName(LaneWidth width) {
     case LaneWidth::kPlain: return "Plain";
     case LaneWidth::k128: return "Sse2";
     case LaneWidth::k256: return "Avx2";
+    case LaneWidth::k512: return "Avx512";
   }
   return "Unknown";
 }
