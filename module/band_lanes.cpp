@@ -12,6 +12,11 @@
 #endif
 #if KELVANE_LANES_AVX2 || KELVANE_LANES_AVX512
 #include <immintrin.h>
+
+// GCC 12's AVX-512 headers start some results from a register left
+// undefined on purpose, which its own warnings take for a fault.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 namespace kelvane {

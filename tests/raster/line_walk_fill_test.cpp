@@ -51,6 +51,9 @@ template <LaneWidth Lanes>
 constexpr Fills kFillsOf{FillSteps<Lanes>, FillUprightSteps<Lanes>, FillGradientSteps<Lanes>};
 
 Fills FillsAt([[maybe_unused]] LaneWidth width) {
+#if KELVANE_LANES_AVX512
+  if (width >= LaneWidth::k512) return kFillsOf<LaneWidth::k512>;
+#endif
 #if KELVANE_LANES_AVX2
   if (width >= LaneWidth::k256) return kFillsOf<LaneWidth::k256>;
 #endif
