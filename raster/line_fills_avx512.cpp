@@ -5,9 +5,12 @@
 // rounded as the plain form rounds (nothing is contracted into a fused
 // multiply-add), so every value has the same bits.
 #include "line_fills.h"
+#include "line_steady.h"
 
 #if KELVANE_LANES_AVX512
 #include <immintrin.h>
+
+#include <cmath>
 
 // GCC 12's AVX-512 headers start some results from a register left
 // undefined on purpose, which its own warnings take for a fault.
@@ -107,6 +110,39 @@ KELVANE_AVX512_TARGET void Avx512FillGradient(double s0, int count, double lengt
   __m512d s = FirstSteps(s0);
   for (int j = 0; j < count; j += 8, s = _mm512_add_pd(s, eight))
     Store(b->gradient + j, _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_mul_pd(s, scale), len)));
+}
+
+
+KELVANE_AVX512_TARGET bool Avx512SteadyUpright(double y0, double dy, double length, double columnFactor,
+                                               std::int32_t weight, SteadySteps* out) {
+  const __m512d w = _mm512_set1_pd(weight), len = _mm512_set1_pd(length);
+  const __m512d vy0 = _mm512_set1_pd(y0), vdy = _mm512_set1_pd(dy), column = _mm512_set1_pd(columnFactor);
+  const __m512d eight = _mm512_set1_pd(8.0);
+  const __m256i lane = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const double steps = std::floor(length) + 1.0;
+  __m512d s = FirstSteps(0.0);
+  __m256i expected = _mm256_setzero_si256(), upper = expected, lower = expected;
+  __mmask8 bad = 0;
+  for (double s0 = 0.0; s0 < steps; s0 += 8.0, s = _mm512_add_pd(s, eight)) {
+    const __m512d y = Position(vdy, s, len, vy0);
+    const __m256i iy = Truncate(y);
+    __m512d row0, row1;
+    Factors(y, iy, &row0, &row1);
+    const __m256i w00 = Weights(w, column, row0), w01 = Weights(w, column, row1);
+    if (s0 == 0.0) {
+      *out = {_mm256_cvtsi256_si32(iy), _mm256_cvtsi256_si32(w00), _mm256_cvtsi256_si32(w01)};
+      expected = _mm256_add_epi32(_mm256_set1_epi32(out->firstRow), lane);
+      upper = _mm256_set1_epi32(out->upper);
+      lower = _mm256_set1_epi32(out->lower);
+    }
+    // Steps past the last one are not compared.
+    const double left = steps - s0;
+    const auto valid = left < 8.0 ? static_cast<__mmask8>((1u << static_cast<int>(left)) - 1u) : __mmask8{0xFF};
+    bad |= _mm256_mask_cmpneq_epi32_mask(valid, iy, expected) | _mm256_mask_cmpneq_epi32_mask(valid, w00, upper) |
+           _mm256_mask_cmpneq_epi32_mask(valid, w01, lower);
+    expected = _mm256_add_epi32(expected, _mm256_set1_epi32(8));
+  }
+  return bad == 0;
 }
 
 }  // namespace kelvane::line_walk
