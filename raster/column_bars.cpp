@@ -56,7 +56,7 @@ bool Describe(const ColumnBar& bar, Colour colour, std::int32_t weight, const Su
   if (length == 0.0) return false;
 
   const splat::AxisFactors column = splat::Factors(x, bar.x);
-  SteadySteps steady;
+  SteadySteps steady{};
   if (!SteadyUpright<Lanes>(y0, dy, length, column.first, weight, &steady)) return false;
   const std::int64_t row0 = steady.firstRow, steps = static_cast<std::int64_t>(length) + 1;
   const std::int32_t upper = steady.upper, lower = steady.lower;

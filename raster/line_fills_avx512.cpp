@@ -113,36 +113,65 @@ KELVANE_AVX512_TARGET void Avx512FillGradient(double s0, int count, double lengt
 }
 
 
+// Rows below y = 1 are never asked about: the caller's lines start there.
+// From y >= 1 on, 1 - y, its sum with the truncation and 1 minus that are
+// all exact (each a multiple of y's last place, within 0 to y), so the two
+// row weights of a step depend on the fraction y - iy alone, which is exact
+// too. Steps whose fraction is one already found good need no weights of
+// their own: eight steps cost a division and a few comparisons, and a step
+// of a new fraction (the rows cross a power of two, so the sum rounds on
+// another grid) is weighed in full.
 KELVANE_AVX512_TARGET bool Avx512SteadyUpright(double y0, double dy, double length, double columnFactor,
                                                std::int32_t weight, SteadySteps* out) {
-  const __m512d w = _mm512_set1_pd(weight), len = _mm512_set1_pd(length);
-  const __m512d vy0 = _mm512_set1_pd(y0), vdy = _mm512_set1_pd(dy), column = _mm512_set1_pd(columnFactor);
+  if (!(y0 >= 1.0 && dy >= 0.0)) return PlainSteadyUpright(y0, dy, length, columnFactor, weight, out);
+  const auto weigh = [&](double y, std::int32_t* iy, std::int32_t* upper, std::int32_t* lower) {
+    *iy = TruncateNear(y);
+    const double py = (1.0 - y) + *iy;
+    const double qy = 1.0 - py;
+    *upper = Weight(weight, columnFactor, 1.0 - qy * qy);
+    *lower = Weight(weight, columnFactor, 1.0 - py * py);
+  };
+  const double first = dy * 0.0 / length + y0;
+  weigh(first, &out->firstRow, &out->upper, &out->lower);
+  // The fractions found good so far, the latest four: a step's position
+  // may round a last place either way, so neighbouring steps take turns.
+  __m512d good[4];
+  for (__m512d& g : good) g = _mm512_set1_pd(first - out->firstRow);
+  int next = 0;
+
+  const __m512d len = _mm512_set1_pd(length), vy0 = _mm512_set1_pd(y0), vdy = _mm512_set1_pd(dy);
   const __m512d eight = _mm512_set1_pd(8.0);
   const __m256i lane = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const double steps = std::floor(length) + 1.0;
   __m512d s = FirstSteps(0.0);
-  __m256i expected = _mm256_setzero_si256(), upper = expected, lower = expected;
-  __mmask8 bad = 0;
+  __m256i expected = _mm256_add_epi32(_mm256_set1_epi32(out->firstRow), lane);
   for (double s0 = 0.0; s0 < steps; s0 += 8.0, s = _mm512_add_pd(s, eight)) {
     const __m512d y = Position(vdy, s, len, vy0);
-    const __m256i iy = Truncate(y);
-    __m512d row0, row1;
-    Factors(y, iy, &row0, &row1);
-    const __m256i w00 = Weights(w, column, row0), w01 = Weights(w, column, row1);
-    if (s0 == 0.0) {
-      *out = {_mm256_cvtsi256_si32(iy), _mm256_cvtsi256_si32(w00), _mm256_cvtsi256_si32(w01)};
-      expected = _mm256_add_epi32(_mm256_set1_epi32(out->firstRow), lane);
-      upper = _mm256_set1_epi32(out->upper);
-      lower = _mm256_set1_epi32(out->lower);
-    }
-    // Steps past the last one are not compared.
+    const __m256i iy = _mm512_cvttpd_epi32(y);
+    const __m512d fraction = _mm512_sub_pd(y, _mm512_cvtepi32_pd(iy));
     const double left = steps - s0;
     const auto valid = left < 8.0 ? static_cast<__mmask8>((1u << static_cast<int>(left)) - 1u) : __mmask8{0xFF};
-    bad |= _mm256_mask_cmpneq_epi32_mask(valid, iy, expected) | _mm256_mask_cmpneq_epi32_mask(valid, w00, upper) |
-           _mm256_mask_cmpneq_epi32_mask(valid, w01, lower);
+    if (_mm256_mask_cmpneq_epi32_mask(valid, iy, expected) != 0) return false;
+    __mmask8 known = 0;
+    for (const __m512d& g : good) known |= _mm512_cmp_pd_mask(fraction, g, _CMP_EQ_OQ);
+    auto fresh = static_cast<unsigned>(valid & ~known);
+    if (fresh != 0) {
+      alignas(64) double ys[8];
+      _mm512_store_pd(ys, y);
+      while (fresh != 0) {
+        std::int32_t row = 0, upper = 0, lower = 0;
+        const double yj = ys[__builtin_ctz(fresh)];
+        weigh(yj, &row, &upper, &lower);
+        if (upper != out->upper || lower != out->lower) return false;
+        good[next] = _mm512_set1_pd(yj - row);
+        next = (next + 1) % 4;
+        // Lanes of the same fraction are good too.
+        fresh &= ~static_cast<unsigned>(_mm512_cmp_pd_mask(fraction, good[(next + 3) % 4], _CMP_EQ_OQ));
+      }
+    }
     expected = _mm256_add_epi32(expected, _mm256_set1_epi32(8));
   }
-  return bad == 0;
+  return true;
 }
 
 }  // namespace kelvane::line_walk
