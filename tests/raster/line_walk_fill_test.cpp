@@ -11,6 +11,7 @@
 #include <string>
 
 #include "line_fills.h"
+#include "line_steady.h"
 #include "support/lane_widths.h"
 #include "support/seeded_random.h"
 
@@ -98,6 +99,64 @@ TEST_P(LineWalkFill, LanesEqualThePlainLoops) {
     fills.upright(s0, count, y0, dy, length, factors, weight, &filled);
     ASSERT_EQ(Compare(filled, plain, count, false, false), "") << "upright, round " << round;
   }
+}
+
+bool (*SteadyAt([[maybe_unused]] LaneWidth width))(double, double, double, double, std::int32_t, SteadySteps*) {
+#if KELVANE_LANES_AVX512
+  if (width >= LaneWidth::k512) return SteadyUpright<LaneWidth::k512>;
+#endif
+#if KELVANE_LANES_AVX2
+  if (width >= LaneWidth::k256) return SteadyUpright<LaneWidth::k256>;
+#endif
+  return SteadyUpright<lanes::kBuildLanes>;
+}
+
+// Whether an upright line's steps go a row each with step 0's weights, as
+// the blocks of the plain fill say, against each width's answer; and step
+// 0's row and weights. Starts on, between, a half and a quarter past rows,
+// short lines and long ones that cross powers of two (where the sum rounds
+// on another grid and the fraction may change), below row 1 and upwards.
+TEST_P(LineWalkFill, SteadyStepsAreThePlainFillsOwn) {
+  const auto steady = SteadyAt(GetParam());
+  Seeded r(0x57EAD);
+  int found = 0;
+  for (int round = 0; round < 6000; ++round) {
+    double y0 = r.Uniform(0.2, 1100);
+    switch (r.Below(5)) {
+      case 0: y0 = std::floor(y0); break;
+      case 1: y0 = std::floor(y0) + 0.5; break;
+      case 2: y0 = std::floor(y0) + 0.25 * (1 + r.Below(3)); break;
+      default: break;
+    }
+    double dy = r.Below(3) == 0 ? static_cast<double>(r.Below(12)) + r.Unit() : r.Uniform(0, 2048 - y0);
+    if (r.Below(10) == 0) dy = -dy;
+    const double length = std::sqrt(0.0 * 0.0 + dy * dy);
+    if (length == 0.0) continue;
+    const double factor = r.Below(2) ? 1.0 : r.Unit();
+    const std::int32_t weight = r.Below(3) ? 256 : r.Below(257);
+    const splat::AxisFactors column{factor, 0.0};
+
+    bool expected = true;
+    SteadySteps first{};
+    Block block;
+    for (double s0 = 0.0; s0 <= length && expected; s0 += kBlock) {
+      const int count = BlockSteps(s0, length);
+      PlainFillUprightBlock(s0, count, y0, dy, length, column, weight, &block);
+      if (s0 == 0.0) first = {block.iy[0], block.w00[0], block.w01[0]};
+      for (int j = 0; j < count; ++j)
+        expected &= block.iy[j] == first.firstRow + static_cast<std::int64_t>(s0) + j &&
+                    block.w00[j] == first.upper && block.w01[j] == first.lower;
+    }
+    SteadySteps got{};
+    ASSERT_EQ(steady(y0, dy, length, factor, weight, &got), expected)
+        << "round " << round << ": y0 " << y0 << " dy " << dy << " weight " << weight;
+    if (!expected) continue;
+    ++found;
+    ASSERT_EQ(got.firstRow, first.firstRow) << "round " << round;
+    ASSERT_EQ(got.upper, first.upper) << "round " << round;
+    ASSERT_EQ(got.lower, first.lower) << "round " << round;
+  }
+  EXPECT_GT(found, 1000) << "too few steady lines to say much";
 }
 
 }  // namespace
