@@ -159,5 +159,27 @@ TEST_P(LineWalkFill, SteadyStepsAreThePlainFillsOwn) {
   EXPECT_GT(found, 1000) << "too few steady lines to say much";
 }
 
+// Lines whose last step, or the step after it, is the first to pass a power
+// of two: there the sum rounds on a grid twice as coarse, a start half a row
+// past a row by one last place loses that place, and the weights change
+// (192 becomes 191). Each count of steps up to past two vectors of every
+// width, so that the step that changes falls on every lane of a last vector:
+// the answer must weigh exactly the steps walked, neither fewer nor more.
+TEST_P(LineWalkFill, SteadyStepsEndWhereTheWalkEnds) {
+  const auto steady = SteadyAt(GetParam());
+  for (const double power : {64.0, 512.0, 1024.0})
+    for (int steps = 1; steps <= 20; ++steps) {
+      const double below = power - steps + 0.5;
+      const double y0 = below + std::ldexp(1.0, std::ilogb(below) - 52);
+      for (const bool crosses : {false, true}) {
+        // steps steps end below the power; one more passes it.
+        const double length = steps - (crosses ? 0.0 : 1.0) + 0.25;
+        SteadySteps got{};
+        EXPECT_EQ(steady(y0, length, length, 1.0, 256, &got), !crosses)
+            << steps + crosses << " steps from " << y0 << " to the power " << power;
+      }
+    }
+}
+
 }  // namespace
 }  // namespace kelvane::line_walk
