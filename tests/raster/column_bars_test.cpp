@@ -2,8 +2,8 @@
 // against the plain walk of each bar in turn, every word of guarded surfaces
 // with padded and bottom-up rows, at each lane width: bars of every length up
 // to past two blocks, starting on and between rows, reversed, of length 0,
-// on refused columns, over columns of a frame already drawn, and a column
-// that comes twice.
+// on refused columns, over columns of a frame already drawn, a column that
+// comes twice, and on a surface of several bands of rows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Lanes, ColumnBars, ::testing::ValuesIn(testing::BuiltLa
 TEST_P(ColumnBars, DrawWhatTheWalkDrawsOnClearColumns) {
   Seeded r(0xBA55);
   const Shape shapes[] = {{3, 3, 3},   {5, 7, 9},      {19, 40, -19},  {150, 160, 150},
-                          {64, 300, 70}, {30, 1100, -33}, {200, 600, 203}};
+                          {64, 300, 70}, {30, 1100, -33}, {200, 600, 203}, {640, 900, -650}};
   for (const Shape& shape : shapes)
     for (int round = 0; round < 12; ++round) {
       const bool clear = round % 2 == 0;
