@@ -2,11 +2,14 @@
 // render does; and the devices there are to capture from.
 #include <cstdio>
 
+#include "audio/capture_devices.h"
+#include "audio/captured_audio.h"
 #include "cli/commands.h"
 #include "common/error.h"
 #include "load_module.h"
-#include "play/listener.h"
-#include "play/player.h"
+#include "play/listen_feed.h"
+#include "play/live_loop.h"
+#include "play/play_window.h"
 #include "render/render_output.h"
 
 namespace kelvane::program {
@@ -26,7 +29,7 @@ void ListenToOutput(const ListenRequest& request) {
   if (request.settings.level.automatic)
     throw Error("--auto-gain measures sound before drawing it, which a capture does not allow: give --gain DB");
   const auto library = LoadModule(request.module);
-  Capture capture(request.settings, settings.samples);
+  CapturedAudio capture(request.settings, settings.samples);
   settings.gain = GainFactor(request.settings.level.gainDb);
   // The capture comes in real time: a bar would only count the seconds.
   const bool quiet = settings.quiet;
@@ -53,7 +56,9 @@ void RunListen(const ListenRequest& request) {
   const auto library = LoadModule(request.module);
   // Before anything is captured: with no display, say so at once.
   RequireDisplay();
-  const ListenReport report = Listen(library->info(), request.settings);
+  ListenFeed feed(request.settings);
+  RunLiveLoop(library->info(), feed, request.settings);
+  const ListenReport report = feed.report();
   if (report.pictures > 0)
     std::printf("pictures followed the sound by %.1f ms on average, %.1f ms at most, over %ld pictures\n",
                 1000.0 * report.meanLagSeconds, 1000.0 * report.mostLagSeconds, report.pictures);

@@ -12,8 +12,7 @@
 #include "cli/option_values.h"
 #include "cli/usage_error.h"
 #include "output/render_settings.h"
-#include "play/listener.h"
-#include "play/player.h"
+#include "play/live_settings.h"
 
 namespace kelvane::program {
 
