@@ -10,6 +10,7 @@
 #if KELVANE_LANES_AVX512
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 
 // GCC 12's AVX-512 headers start some results from a register left
@@ -113,65 +114,89 @@ KELVANE_AVX512_TARGET void Avx512FillGradient(double s0, int count, double lengt
 }
 
 
-// Rows below y = 1 are never asked about: the caller's lines start there.
-// From y >= 1 on, 1 - y, its sum with the truncation and 1 minus that are
-// all exact (each a multiple of y's last place, within 0 to y), so the two
-// row weights of a step depend on the fraction y - iy alone, which is exact
-// too. Steps whose fraction is one already found good need no weights of
-// their own: eight steps cost a division and a few comparisons, and a step
-// of a new fraction (the rows cross a power of two, so the sum rounds on
-// another grid) is weighed in full.
+namespace {
+
+// Steps measured in doubles, with no conversion to integers: a step at
+// y >= 0 lies on row r exactly when 0 <= y - r < 1 (there truncating is
+// flooring), and a weight's product truncates to a exactly when 0 <=
+// product - a < 1. A difference in [0, 1) is exact, and rounding carries
+// none across 0 or down across 1, so no step is taken for steady that is
+// not (a hair below 1 is refused at worst). Where the row is r, r stands for
+// the truncation in the factors. The smallest and largest difference of
+// all steps tell.
+KELVANE_AVX512_TARGET bool WeighEveryStep(double y0, double dy, double length, double columnFactor,
+                                          std::int32_t weight, const SteadySteps& first) {
+  const __m512d w = _mm512_set1_pd(weight), len = _mm512_set1_pd(length);
+  const __m512d vy0 = _mm512_set1_pd(y0), vdy = _mm512_set1_pd(dy), column = _mm512_set1_pd(columnFactor);
+  const __m512d one = _mm512_set1_pd(1.0), eight = _mm512_set1_pd(8.0);
+  const __m512d upper = _mm512_set1_pd(first.upper), lower = _mm512_set1_pd(first.lower);
+  const double steps = std::floor(length) + 1.0;
+  __m512d s = FirstSteps(0.0);
+  __m512d row = _mm512_add_pd(_mm512_set1_pd(first.firstRow), s);
+  __m512d least = _mm512_setzero_pd(), most = least;
+  for (double s0 = 0.0; s0 < steps; s0 += 8.0, s = _mm512_add_pd(s, eight), row = _mm512_add_pd(row, eight)) {
+    const __m512d y = Position(vdy, s, len, vy0);
+    const __m512d p = _mm512_add_pd(_mm512_sub_pd(one, y), row);
+    const __m512d q = _mm512_sub_pd(one, p);
+    const __m512d up = _mm512_mul_pd(w, _mm512_mul_pd(column, _mm512_sub_pd(one, _mm512_mul_pd(q, q))));
+    const __m512d down = _mm512_mul_pd(w, _mm512_mul_pd(column, _mm512_sub_pd(one, _mm512_mul_pd(p, p))));
+    const __m512d d0 = _mm512_sub_pd(y, row), d1 = _mm512_sub_pd(up, upper), d2 = _mm512_sub_pd(down, lower);
+    // Steps past the last one are not measured.
+    const double left = steps - s0;
+    const auto valid = left < 8.0 ? static_cast<__mmask8>((1u << static_cast<int>(left)) - 1u) : __mmask8{0xFF};
+    least = _mm512_mask_min_pd(least, valid, least, _mm512_min_pd(d0, _mm512_min_pd(d1, d2)));
+    most = _mm512_mask_max_pd(most, valid, most, _mm512_max_pd(d0, _mm512_max_pd(d1, d2)));
+  }
+  return _mm512_reduce_min_pd(least) >= 0.0 && _mm512_reduce_max_pd(most) < 1.0;
+}
+
+// The weights of a step whose position lies fraction f past its row, for
+// y >= 1: then 1 - y, its sum with the row and 1 minus that are exact (each
+// a multiple of y's last place, within 0 to y), so p is 1 - f and q is f.
+// Both weights only fall or only rise as f grows (each operation keeps the
+// order), so the fractions that give two weights form one interval.
+SteadySteps WeighFraction(double f, double columnFactor, std::int32_t weight) {
+  const double p = 1.0 - f, q = 1.0 - p;
+  return {0, Weight(weight, columnFactor, 1.0 - q * q), Weight(weight, columnFactor, 1.0 - p * p)};
+}
+
+}  // namespace
+
+// The steps' fractions differ from step 0's by a few last places at most,
+// where a power of two is passed or a quotient rounds the other way. If
+// step 0's weights hold a little below and above its fraction, they hold
+// between, and every step whose fraction lies there has them: eight steps
+// cost a division, a subtraction and a minimum and a maximum. Where the
+// margin does not hold, every step is weighed.
 KELVANE_AVX512_TARGET bool Avx512SteadyUpright(double y0, double dy, double length, double columnFactor,
                                                std::int32_t weight, SteadySteps* out) {
-  if (!(y0 >= 1.0 && dy >= 0.0)) return PlainSteadyUpright(y0, dy, length, columnFactor, weight, out);
-  const auto weigh = [&](double y, std::int32_t* iy, std::int32_t* upper, std::int32_t* lower) {
-    *iy = TruncateNear(y);
-    const double py = (1.0 - y) + *iy;
-    const double qy = 1.0 - py;
-    *upper = Weight(weight, columnFactor, 1.0 - qy * qy);
-    *lower = Weight(weight, columnFactor, 1.0 - py * py);
-  };
-  const double first = dy * 0.0 / length + y0;
-  weigh(first, &out->firstRow, &out->upper, &out->lower);
-  // The fractions found good so far, the latest four: a step's position
-  // may round a last place either way, so neighbouring steps take turns.
-  __m512d good[4];
-  for (__m512d& g : good) g = _mm512_set1_pd(first - out->firstRow);
-  int next = 0;
+  if (!(y0 >= 1.0 && dy >= 0.0 && std::isfinite(y0) && std::isfinite(dy) && std::isfinite(length) &&
+        columnFactor >= 0.0 && weight >= 0))
+    return PlainSteadyUpright(y0, dy, length, columnFactor, weight, out);
+  *out = WeighStep(dy * 0.0 / length + y0, columnFactor, weight);
+  const double fraction = y0 - std::floor(y0);
+  const double margin = 0x1p-30;
+  const double low = std::max(0.0, fraction - margin), high = std::min(0x1.fffffffffffffp-1, fraction + margin);
+  const SteadySteps atLow = WeighFraction(low, columnFactor, weight), atHigh = WeighFraction(high, columnFactor, weight);
+  if (atLow.upper != out->upper || atLow.lower != out->lower || atHigh.upper != out->upper ||
+      atHigh.lower != out->lower)
+    return WeighEveryStep(y0, dy, length, columnFactor, weight, *out);
 
   const __m512d len = _mm512_set1_pd(length), vy0 = _mm512_set1_pd(y0), vdy = _mm512_set1_pd(dy);
   const __m512d eight = _mm512_set1_pd(8.0);
-  const __m256i lane = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const double steps = std::floor(length) + 1.0;
   __m512d s = FirstSteps(0.0);
-  __m256i expected = _mm256_add_epi32(_mm256_set1_epi32(out->firstRow), lane);
-  for (double s0 = 0.0; s0 < steps; s0 += 8.0, s = _mm512_add_pd(s, eight)) {
-    const __m512d y = Position(vdy, s, len, vy0);
-    const __m256i iy = _mm512_cvttpd_epi32(y);
-    const __m512d fraction = _mm512_sub_pd(y, _mm512_cvtepi32_pd(iy));
+  __m512d row = _mm512_add_pd(_mm512_set1_pd(out->firstRow), s);
+  __m512d least = _mm512_set1_pd(fraction), most = least;
+  for (double s0 = 0.0; s0 < steps; s0 += 8.0, s = _mm512_add_pd(s, eight), row = _mm512_add_pd(row, eight)) {
+    const __m512d past = _mm512_sub_pd(Position(vdy, s, len, vy0), row);
     const double left = steps - s0;
     const auto valid = left < 8.0 ? static_cast<__mmask8>((1u << static_cast<int>(left)) - 1u) : __mmask8{0xFF};
-    if (_mm256_mask_cmpneq_epi32_mask(valid, iy, expected) != 0) return false;
-    __mmask8 known = 0;
-    for (const __m512d& g : good) known |= _mm512_cmp_pd_mask(fraction, g, _CMP_EQ_OQ);
-    auto fresh = static_cast<unsigned>(valid & ~known);
-    if (fresh != 0) {
-      alignas(64) double ys[8];
-      _mm512_store_pd(ys, y);
-      while (fresh != 0) {
-        std::int32_t row = 0, upper = 0, lower = 0;
-        const double yj = ys[__builtin_ctz(fresh)];
-        weigh(yj, &row, &upper, &lower);
-        if (upper != out->upper || lower != out->lower) return false;
-        good[next] = _mm512_set1_pd(yj - row);
-        next = (next + 1) % 4;
-        // Lanes of the same fraction are good too.
-        fresh &= ~static_cast<unsigned>(_mm512_cmp_pd_mask(fraction, good[(next + 3) % 4], _CMP_EQ_OQ));
-      }
-    }
-    expected = _mm256_add_epi32(expected, _mm256_set1_epi32(8));
+    least = _mm512_mask_min_pd(least, valid, least, past);
+    most = _mm512_mask_max_pd(most, valid, most, past);
   }
-  return true;
+  if (_mm512_reduce_min_pd(least) >= low && _mm512_reduce_max_pd(most) <= high) return true;
+  return WeighEveryStep(y0, dy, length, columnFactor, weight, *out);
 }
 
 }  // namespace kelvane::line_walk

@@ -21,19 +21,23 @@ struct SteadySteps {
 // in a column of factor columnFactor: true when step s lies on row
 // firstRow + s with weights upper (its row) and lower (the row below) at
 // every step.
+// The row and the two weights of the step at y.
+inline SteadySteps WeighStep(double y, double columnFactor, std::int32_t weight) {
+  const double w = weight;
+  const std::int32_t iy = TruncateNear(y);
+  const double py = (1.0 - y) + iy;
+  const double qy = 1.0 - py;
+  return {iy, Weight(w, columnFactor, 1.0 - qy * qy), Weight(w, columnFactor, 1.0 - py * py)};
+}
+
 inline bool PlainSteadyUpright(double y0, double dy, double length, double columnFactor, std::int32_t weight,
                                SteadySteps* out) {
-  const double w = weight;
   for (double s = 0.0; s <= length; s += 1.0) {
-    const double y = dy * s / length + y0;
-    const std::int32_t iy = TruncateNear(y);
-    const double py = (1.0 - y) + iy;
-    const double qy = 1.0 - py;
-    const std::int32_t upper = Weight(w, columnFactor, 1.0 - qy * qy);
-    const std::int32_t lower = Weight(w, columnFactor, 1.0 - py * py);
+    const SteadySteps step = WeighStep(dy * s / length + y0, columnFactor, weight);
     if (s == 0.0) {
-      *out = {iy, upper, lower};
-    } else if (iy != out->firstRow + static_cast<std::int64_t>(s) || upper != out->upper || lower != out->lower) {
+      *out = step;
+    } else if (step.firstRow != out->firstRow + static_cast<std::int64_t>(s) || step.upper != out->upper ||
+               step.lower != out->lower) {
       return false;
     }
   }
@@ -86,6 +90,14 @@ bool Avx512SteadyUpright(double y0, double dy, double length, double columnFacto
 template <lanes::LaneWidth Lanes>
 inline bool SteadyUpright(double y0, double dy, double length, double columnFactor, std::int32_t weight,
                           SteadySteps* out) {
+  // A line from a whole row down a whole number of rows, at most 2^26, as
+  // long as it is: every dy * s is exact and so is its quotient by the
+  // length, so step s lies on row y0 + s exactly, each with step 0's
+  // weights, and nothing needs weighing but step 0.
+  if (y0 == std::floor(y0) && dy == std::floor(dy) && dy > 0.0 && dy <= 67108864.0 && length == dy) {
+    *out = WeighStep(dy * 0.0 / length + y0, columnFactor, weight);
+    return true;
+  }
 #if KELVANE_LANES_AVX512
   if constexpr (Lanes >= lanes::LaneWidth::k512) return Avx512SteadyUpright(y0, dy, length, columnFactor, weight, out);
 #endif
