@@ -35,6 +35,8 @@ struct BarRows {
 // Bands of rows about this many bytes, so that a band cleared is still in
 // the cache when its bars are written.
 constexpr std::size_t kBandBytes = 512 * 1024;
+// Bars of fewer rows than this are walked.
+constexpr double kShortBar = 8.0;
 
 // A bar's words, from the steps its walk takes: step s lies on row first + s
 // with the same two weights (upper row a, lower row b) at every step, or the
@@ -76,10 +78,11 @@ bool Describe(const ColumnBar& bar, Colour colour, std::int32_t weight, const Su
   // Row r after the steps: the first gets step 0's upper blend, each one
   // after it the lower blend of the step above and then its own upper one,
   // the row after the last step that step's lower one; then the last splat.
+  // The three words the steps leave (each mixed from 0 once), then the
+  // last splat on its two rows.
+  const Colour afterLower = mix(0, lower), firstWord = mix(0, upper), innerWord = mix(afterLower, upper);
   const auto word = [&](std::int64_t r) {
-    Colour w = 0;
-    if (r > row0 && r <= lastStepRow + 1) w = mix(w, lower);
-    if (r <= lastStepRow) w = mix(w, upper);
+    Colour w = r == row0 ? firstWord : r <= lastStepRow ? innerWord : r == lastStepRow + 1 ? afterLower : 0;
     if (r == endRow) w = mix(w, endUpper);
     if (r == static_cast<std::int64_t>(endRow) + 1) w = mix(w, endLower);
     return w;
@@ -92,7 +95,7 @@ bool Describe(const ColumnBar& bar, Colour colour, std::int32_t weight, const Su
     out->innerFirst = out->last + 1;
     out->innerLast = out->last;
   }
-  out->inner = mix(mix(0, lower), upper);
+  out->inner = innerWord;
   int edges = 0;
   for (std::int64_t r = out->first; r <= out->last; ++r) {
     if (r == out->innerFirst) r = out->innerLast + 1;
@@ -159,7 +162,9 @@ void DrawBars(const ColumnBar* bars, int count, Colour colour, std::int32_t weig
       // A column no later than the last one's may hold that bar's colour.
       rising &= bar.x > previousX;
       previousX = bar.x;
-      if (described && rising && Describe<Lanes>(bar, colour, weight, surface, &rows[known])) {
+      // Short bars cost less walked than described and written by bands.
+      const bool shortBar = !(bar.bottom - bar.top >= kShortBar);
+      if (described && rising && !shortBar && Describe<Lanes>(bar, colour, weight, surface, &rows[known])) {
         if (rows[known].first > rows[known].last) continue;
         top = std::min(top, rows[known].first);
         bottom = std::max(bottom, rows[known].last);
@@ -168,8 +173,10 @@ void DrawBars(const ColumnBar* bars, int count, Colour colour, std::int32_t weig
         walked[others++] = done + i;
       }
     }
-    for (std::int64_t b0 = 0; b0 < height; b0 += bandRows) {
-      const std::int64_t b1 = std::min<std::int64_t>(height, b0 + bandRows);
+    // Without bars to write, the clear is one run.
+    const std::int64_t step = known == 0 ? height : bandRows;
+    for (std::int64_t b0 = 0; b0 < height; b0 += step) {
+      const std::int64_t b1 = std::min<std::int64_t>(height, b0 + step);
       if (clear) {
         if (surface->pitch == width)
           std::memset(PixelAddress(surface, 0, static_cast<std::int32_t>(b0)), 0, rowBytes * static_cast<std::size_t>(b1 - b0));
