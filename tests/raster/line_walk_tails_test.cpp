@@ -35,14 +35,16 @@ struct Kind {
 };
 
 // Walks the toolkit treats apart: upright on a whole column down and up (the
-// rows of a block in lanes), on a fractional column, steep but within one
-// column (blended as an upright stretch), along rows and across them in
-// every mode, and graded.
+// rows of a block in lanes), on a fractional column, steep within one column
+// and across a few (blended as upright stretches), along rows and across
+// them in every mode, and graded.
 constexpr Kind kKinds[] = {
     {"upright down a whole column", 0.0, 1.0, 0.0, 5, false},
     {"upright up a whole column", 0.0, -1.0, 0.0, 5, false},
     {"upright down between columns", 0.0, 1.0, 0.4, 5, false},
     {"steep within a column", 0.002, 1.0, 0.3, 5, false},
+    {"steep across columns, down", 0.09, 1.0, 0.6, 5, false},
+    {"steep across columns, up", -0.13, -1.0, 0.1, 5, false},
     {"shallow along rows", 1.0, 0.3, 0.0, 5, false},
     {"diagonal, adding", 0.7, 0.7, 0.2, 0, false},
     {"diagonal, brightest", 0.6, -0.8, 0.0, 10, false},
