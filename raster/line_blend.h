@@ -90,38 +90,6 @@ inline bool SameColumn(const Block& b, int count) {
   for (; j < count; ++j) column &= b.ix[j] == b.ix[0];
   return column;
 }
-
-// A steep block that steps over to the next column now and then, in one
-// colour: each run of its steps in one column that goes a row a step is
-// blended as an upright stretch, the runs one after another, so every pixel
-// gets the same blends in the same order. False, blending nothing, when a
-// run is refused or does not go a row a step, or the runs are too short to
-// gain by it.
-inline bool BlendColumnRuns(const Block& b, int count, Colour colour, const Surface* surface,
-                            std::int64_t lastColumn, std::int64_t lastRow) {
-  int starts[kBlock + 1];
-  int runs = 0;
-  for (int j = 0; j < count; ++j)
-    if (j == 0 || b.ix[j] != b.ix[j - 1]) starts[runs++] = j;
-  starts[runs] = count;
-  // Runs shorter than four steps on average blend faster as pairs.
-  if (runs * 4 > count) return false;
-  const bool down = b.iy[count - 1] >= b.iy[0];
-  using Rows = UprightBlender<5, true, false>;
-  for (int r = 0; r < runs; ++r) {
-    const int from = starts[r], steps = starts[r + 1] - from;
-    if (!ColumnAccepted(b.ix[from], lastColumn)) return false;
-    if (down ? !Rows::Consecutive<1>(b, from, steps, lastRow) : !Rows::Consecutive<-1>(b, from, steps, lastRow))
-      return false;
-  }
-  for (int r = 0; r < runs; ++r) {
-    const int from = starts[r], steps = starts[r + 1] - from;
-    Rows rows{b.ix[from], colour, true};
-    if (down) rows.BlendRows<1>(b, from, steps, surface, lastRow);
-    else rows.BlendRows<-1>(b, from, steps, surface, lastRow);
-  }
-  return true;
-}
 #endif
 
 // The blends of a block of steps of any line. colour is colour0; a graded
@@ -142,8 +110,6 @@ void BlendBlock(Block& b, int count, Colour colour, Colour colour1, [[maybe_unus
         UprightBlender<5, true, false> rows{b.ix[0], colour, true};
         if (rows.Consecutive<1>(b, count, lastRow)) return rows.BlendRows<1>(b, count, surface, lastRow);
         if (rows.Consecutive<-1>(b, count, lastRow)) return rows.BlendRows<-1>(b, count, surface, lastRow);
-      } else if (!alongRows && BlendColumnRuns(b, count, colour, surface, lastColumn, lastRow)) {
-        return;
       }
     }
     if (alongRows) return BlendBlockLanes<OneColour, true>(b, count, colour, colour1, surface, lastColumn, lastRow);

@@ -90,13 +90,7 @@ struct UprightBlender {
   // -1), every one drawn.
   template <int Step>
   static bool Consecutive(const Block& b, int count, std::int64_t lastRow) {
-    return Consecutive<Step>(b, 0, count, lastRow);
-  }
-  // The same of steps from .. from + count - 1 of the block.
-  template <int Step>
-  static bool Consecutive(const Block& b, int from, int count, std::int64_t lastRow) {
-    const std::int32_t* iy = b.iy + from;
-    const std::int32_t first = iy[0];
+    const std::int32_t first = b.iy[0];
     const std::int64_t top = Step > 0 ? first : static_cast<std::int64_t>(first) - (count - 1);
     const std::int64_t bottom = Step > 0 ? static_cast<std::int64_t>(first) + (count - 1) : first;
     if (top < 1 || bottom > lastRow) return false;
@@ -107,9 +101,9 @@ struct UprightBlender {
     v::Lanes same = v::Splat4(-1);
     int j = 0;
     for (; j + 4 <= count; j += 4, index = v::Add4(index, v::Splat4(4 * Step)))
-      same = v::And(same, v::Equal4(v::Sub4(v::Load4(iy + j), index), expected));
+      same = v::And(same, v::Equal4(v::Sub4(v::Load4(b.iy + j), index), expected));
     bool regular = v::AllSet(same);
-    for (; j < count; ++j) regular &= iy[j] == first + Step * j;
+    for (; j < count; ++j) regular &= b.iy[j] == first + Step * j;
     return regular;
   }
 
@@ -133,19 +127,14 @@ struct UprightBlender {
   // through 16-bit lanes.
   template <int Step>
   void BlendRows(const Block& b, int count, const Surface* surface, std::int64_t lastRow) {
-    BlendRows<Step>(b, 0, count, surface, lastRow);
-  }
-  // The same of steps from .. from + count - 1 of the block.
-  template <int Step>
-  void BlendRows(const Block& b, int from, int count, const Surface* surface, std::int64_t lastRow) {
     constexpr bool down = Step > 0;
     // The weights of each step's leading and trailing row, for the column
     // (0) and its neighbour (1).
-    const std::int32_t* lead0 = (down ? b.w01 : b.w00) + from;
-    const std::int32_t* lead1 = (down ? b.w11 : b.w10) + from;
-    const std::int32_t* trail0 = (down ? b.w00 : b.w01) + from;
-    const std::int32_t* trail1 = (down ? b.w10 : b.w11) + from;
-    const std::int32_t firstRow = down ? b.iy[from] : b.iy[from] + 1;
+    const std::int32_t* lead0 = down ? b.w01 : b.w00;
+    const std::int32_t* lead1 = down ? b.w11 : b.w10;
+    const std::int32_t* trail0 = down ? b.w00 : b.w01;
+    const std::int32_t* trail1 = down ? b.w10 : b.w11;
+    const std::int32_t firstRow = down ? b.iy[0] : b.iy[0] + 1;
     std::uint32_t* row = PixelAddress(surface, ix, firstRow);
     const std::ptrdiff_t stride = Step * surface->pitch;
     // Rows from row on, in the direction of the steps, that may be addressed
