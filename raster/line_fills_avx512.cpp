@@ -150,16 +150,6 @@ KELVANE_AVX512_TARGET bool WeighEveryStep(double y0, double dy, double length, d
   return _mm512_reduce_min_pd(least) >= 0.0 && _mm512_reduce_max_pd(most) < 1.0;
 }
 
-// The weights of a step whose position lies fraction f past its row, for
-// y >= 1: then 1 - y, its sum with the row and 1 minus that are exact (each
-// a multiple of y's last place, within 0 to y), so p is 1 - f and q is f.
-// Both weights only fall or only rise as f grows (each operation keeps the
-// order), so the fractions that give two weights form one interval.
-SteadySteps WeighFraction(double f, double columnFactor, std::int32_t weight) {
-  const double p = 1.0 - f, q = 1.0 - p;
-  return {0, Weight(weight, columnFactor, 1.0 - q * q), Weight(weight, columnFactor, 1.0 - p * p)};
-}
-
 }  // namespace
 
 // The steps' fractions differ from step 0's by a few last places at most,
@@ -175,11 +165,8 @@ KELVANE_AVX512_TARGET bool Avx512SteadyUpright(double y0, double dy, double leng
     return PlainSteadyUpright(y0, dy, length, columnFactor, weight, out);
   *out = WeighStep(dy * 0.0 / length + y0, columnFactor, weight);
   const double fraction = y0 - std::floor(y0);
-  const double margin = 0x1p-30;
-  const double low = std::max(0.0, fraction - margin), high = std::min(0x1.fffffffffffffp-1, fraction + margin);
-  const SteadySteps atLow = WeighFraction(low, columnFactor, weight), atHigh = WeighFraction(high, columnFactor, weight);
-  if (atLow.upper != out->upper || atLow.lower != out->lower || atHigh.upper != out->upper ||
-      atHigh.lower != out->lower)
+  double low = 0.0, high = 0.0;
+  if (!MarginHolds(fraction, columnFactor, weight, *out, &low, &high))
     return WeighEveryStep(y0, dy, length, columnFactor, weight, *out);
 
   const __m512d len = _mm512_set1_pd(length), vy0 = _mm512_set1_pd(y0), vdy = _mm512_set1_pd(dy);

@@ -86,6 +86,48 @@ bool Avx512SteadyUpright(double y0, double dy, double length, double columnFacto
                          SteadySteps* out);
 #endif
 
+// The weights of a step whose position lies fraction f past its row, for
+// y >= 1: then 1 - y, its sum with the row and 1 minus that are exact (each
+// a multiple of y's last place, within 0 to y), so p is 1 - f and q is f.
+// Both weights only fall or only rise as f grows (each operation keeps the
+// order), so the fractions that give two weights form one interval.
+inline SteadySteps WeighFraction(double f, double columnFactor, std::int32_t weight) {
+  const double p = 1.0 - f, q = 1.0 - p;
+  return {0, Weight(weight, columnFactor, 1.0 - q * q), Weight(weight, columnFactor, 1.0 - p * p)};
+}
+
+// The margin about step 0's fraction within which its weights are sought.
+inline constexpr double kFractionMargin = 0x1p-30;
+
+// Fractions low and high about step 0's fraction, by the margin, and
+// whether step 0's weights hold at both (and so between).
+inline bool MarginHolds(double fraction, double columnFactor, std::int32_t weight, const SteadySteps& first,
+                        double* low, double* high) {
+  *low = fraction - kFractionMargin < 0.0 ? 0.0 : fraction - kFractionMargin;
+  *high = fraction + kFractionMargin > 0x1.fffffffffffffp-1 ? 0x1.fffffffffffffp-1 : fraction + kFractionMargin;
+  const SteadySteps a = WeighFraction(*low, columnFactor, weight), b = WeighFraction(*high, columnFactor, weight);
+  return a.upper == first.upper && a.lower == first.lower && b.upper == first.upper && b.lower == first.lower;
+}
+
+// Without weighing a step: a line down from y0 >= 1 as long as it goes
+// (length == dy). Step s's quotient (dy * s) / dy lies within a last place of
+// s (the product is s * dy within half a place of its own, and s below the
+// next power of two), and the sum with y0 within half a place of its own,
+// so every step lies within 2 * ulp of y0 + s, ulp that of the furthest row.
+// When step 0's weights hold twice that far on either side of its fraction,
+// every step is on its row (y0's plus s) with them.
+inline bool SteadyWithinMargin(double y0, double dy, double length, double columnFactor, std::int32_t weight,
+                               SteadySteps* out) {
+  if (!(y0 >= 1.0 && dy > 0.0 && length == dy && y0 + length < 0x1p30 && columnFactor >= 0.0 && weight >= 0))
+    return false;
+  *out = WeighStep(dy * 0.0 / length + y0, columnFactor, weight);
+  const double fraction = y0 - std::floor(y0);
+  double low = 0.0, high = 0.0;
+  if (!MarginHolds(fraction, columnFactor, weight, *out, &low, &high)) return false;
+  const double drift = 4.0 * std::ldexp(1.0, std::ilogb(y0 + length + 1.0) - 52);
+  return fraction - drift >= low && fraction + drift <= high;
+}
+
 // In lanes of width Lanes (or the widest narrower one this build has).
 template <lanes::LaneWidth Lanes>
 inline bool SteadyUpright(double y0, double dy, double length, double columnFactor, std::int32_t weight,
@@ -98,6 +140,7 @@ inline bool SteadyUpright(double y0, double dy, double length, double columnFact
     *out = WeighStep(dy * 0.0 / length + y0, columnFactor, weight);
     return true;
   }
+  if (SteadyWithinMargin(y0, dy, length, columnFactor, weight, out)) return true;
 #if KELVANE_LANES_AVX512
   if constexpr (Lanes >= lanes::LaneWidth::k512) return Avx512SteadyUpright(y0, dy, length, columnFactor, weight, out);
 #endif
