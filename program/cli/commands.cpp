@@ -24,13 +24,6 @@ namespace {
 constexpr std::int64_t kDemoPictureAt = 9 * kSampleRate;
 constexpr std::int64_t kMaxSamples = static_cast<std::int64_t>(kMaxSeconds) * kSampleRate;
 
-bool EndsWithPng(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".png";
-}
-
 void PrintWritten(const RenderOutput& output, std::int64_t frames, const RenderSettings& settings) {
   std::fprintf(output.Messages(), "wrote %s: %lld frames of %dx%d at %s fps, %s\n",
                output.WrittenName(frames).c_str(), static_cast<long long>(frames), settings.width, settings.height,
@@ -100,7 +93,6 @@ void RunRender(const RenderRequest& request) {
 }
 
 void RunSnapshot(const SnapshotRequest& request) {
-  if (!EndsWithPng(request.output)) throw Error("the snapshot " + request.output + " must be a .png file");
   const auto library = LoadModule(request.module);
   const auto source = OpenAudio(request.input);
   const SampleSource& audio = *source;

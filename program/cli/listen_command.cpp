@@ -26,8 +26,6 @@ void ListDevices() {
 void ListenToOutput(const ListenRequest& request) {
   RenderSettings settings = *request.render;
   const auto output = PrepareOutput(settings);
-  if (request.settings.level.automatic)
-    throw Error("--auto-gain measures sound before drawing it, which a capture does not allow: give --gain DB");
   const auto library = LoadModule(request.module);
   CapturedAudio capture(request.settings, settings.samples);
   settings.gain = GainFactor(request.settings.level.gainDb);

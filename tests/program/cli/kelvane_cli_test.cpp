@@ -223,12 +223,18 @@ TEST(Render, MakesEachKindOfVideoOfAStretch) {
     const char* video;
     const char* audio;
     const char* shown;
+    const char* codec = "";  // --codec, where given
   };
+  // nut keeps no negative time stamps: with H.264's reordered frames both of
+  // its streams would start two frames late, so FFV1, which has none.
   for (const Case& c : {Case{"a.mp4", "96x54", "h264", "aac", "96x54"}, Case{"b.MKV", "96x54", "h264", "flac", "96x54"},
                         Case{"c.webm", "96x54", "vp9", "opus", "96x54"},
+                        Case{"d.nut", "96x54", "ffv1", "pcm_s16le", "96x54", "ffv1"},
                         Case{"odd.mp4", "95x53", "h264", "aac", "96x54"}}) {
-    const RunResult run = Kelvane({"render", input, "-o", folder / c.name, "--size", c.size, "--fps", "24", "--start",
-                                   "0.5", "--duration", "1", "-q"});
+    std::vector<std::string> arguments = {"render", input, "-o", folder / c.name, "--size", c.size, "--fps", "24",
+                                          "--start", "0.5", "--duration", "1", "-q"};
+    if (*c.codec) arguments.insert(arguments.end(), {"--codec", c.codec});
+    const RunResult run = Kelvane(arguments);
     ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
     auto probe = Probe(folder / c.name);
     EXPECT_EQ(probe["video.codec_name"], c.video) << c.name;

@@ -188,7 +188,8 @@ TEST(TemporaryName, ALaterRunRemovesWhatDeadRunsOfOursLeft) {
 
 TEST(OutputTarget, AVideoIsNamedByItsExtension) {
   for (const auto& [path, kind] : {std::pair{"out.mp4", VideoKind::kMp4}, std::pair{"A/B.MKV", VideoKind::kMatroska},
-                                   std::pair{"x.webm", VideoKind::kWebm}, std::pair{"100%.mp4", VideoKind::kMp4}}) {
+                                   std::pair{"x.webm", VideoKind::kWebm}, std::pair{"100%.mp4", VideoKind::kMp4},
+                                   std::pair{"y.nut", VideoKind::kNut}, std::pair{"Z.NUT", VideoKind::kNut}}) {
     const OutputTarget target = ParseOutputTarget(path);
     ASSERT_TRUE(std::holds_alternative<VideoOutput>(target)) << path;
     EXPECT_EQ(std::get<VideoOutput>(target).kind, kind) << path;
