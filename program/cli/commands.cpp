@@ -11,6 +11,7 @@
 #include "audio/gain.h"
 #include "audio/media_decoder.h"
 #include "audio/open_audio.h"
+#include "common/counted.h"
 #include "common/error.h"
 #include "common/limits.h"
 #include "common/time_format.h"
@@ -25,9 +26,9 @@ constexpr std::int64_t kDemoPictureAt = 9 * kSampleRate;
 constexpr std::int64_t kMaxSamples = static_cast<std::int64_t>(kMaxSeconds) * kSampleRate;
 
 void PrintWritten(const RenderOutput& output, std::int64_t frames, const RenderSettings& settings) {
-  std::fprintf(output.Messages(), "wrote %s: %lld frames of %dx%d at %s fps, %s\n",
-               output.WrittenName(frames).c_str(), static_cast<long long>(frames), settings.width, settings.height,
-               RateText(settings.fps).c_str(), FormatTime(settings.samples).c_str());
+  std::fprintf(output.Messages(), "wrote %s: %s of %dx%d at %s fps, %s\n", output.WrittenName(frames).c_str(),
+               Counted(frames, "frame").c_str(), settings.width, settings.height, RateText(settings.fps).c_str(),
+               FormatTime(settings.samples).c_str());
 }
 
 // The factor for the picture's level: the gain given, or the one that the
@@ -70,8 +71,7 @@ void RunRender(const RenderRequest& request) {
   const SampleSource& audio = *source;
   const std::int64_t start = request.settings.firstSample;
   const auto pastTheEnd = [&] {
-    return Error("--start " + FormatTime(start) + " is past the end of " + SourceName(request.input) +
-                 ", which lasts " + FormatTime(audio.length()));
+    return Error(PastTheEnd("--start", start, SourceName(request.input), audio.length()));
   };
   // Audio read once shows its length only at its end.
   const bool readOnce = audio.length() == kUnknownLength;
@@ -97,8 +97,7 @@ void RunSnapshot(const SnapshotRequest& request) {
   const auto source = OpenAudio(request.input);
   const SampleSource& audio = *source;
   const auto pastTheEnd = [&] {
-    return Error("--at " + FormatTime(request.at) + " is past the end of " + SourceName(request.input) +
-                 ", which lasts " + FormatTime(audio.length()));
+    return Error(PastTheEnd("--at", request.at, SourceName(request.input), audio.length()));
   };
   if (audio.length() != kUnknownLength && request.at > audio.length()) throw pastTheEnd();
   try {

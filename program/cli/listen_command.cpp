@@ -5,6 +5,7 @@
 #include "audio/capture_devices.h"
 #include "audio/captured_audio.h"
 #include "cli/commands.h"
+#include "common/counted.h"
 #include "common/error.h"
 #include "load_module.h"
 #include "play/listen_feed.h"
@@ -35,8 +36,8 @@ void ListenToOutput(const ListenRequest& request) {
   capture.Start();
   const std::int64_t frames = output->Render(library->info(), capture.audio(), settings);
   if (!quiet)
-    std::fprintf(output->Messages(), "wrote %s: %lld frames of %dx%d at %s fps, captured from %s\n",
-                 output->WrittenName(frames).c_str(), static_cast<long long>(frames), settings.width,
+    std::fprintf(output->Messages(), "wrote %s: %s of %dx%d at %s fps, captured from %s\n",
+                 output->WrittenName(frames).c_str(), Counted(frames, "frame").c_str(), settings.width,
                  settings.height, RateText(settings.fps).c_str(), capture.name().c_str());
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/counted.h"
 #include "common/diagnostics.h"
 #include "output/output_file.h"
 #include "output_kinds.h"
@@ -38,9 +39,8 @@ class Sequence : public RenderOutput {
     CheckOutputPath(pattern.Path(0));
     const std::vector<std::string> earlier = FramesOfPattern(pattern);
     if (!earlier.empty())
-      throw Error(pattern.folder + " already holds " + std::to_string(earlier.size()) + " frame" +
-                  (earlier.size() > 1 ? "s" : "") + " named like " + pattern.given + " (" + earlier.front() +
-                  "); give -y to replace them all");
+      throw Error(pattern.folder + " already holds " + Counted(static_cast<std::int64_t>(earlier.size()), "frame") +
+                  " named like " + pattern.given + " (" + earlier.front() + "); give -y to replace them all");
   }
 
   std::int64_t Render(const ModuleInfo& module, const SampleSource& audio,

@@ -74,7 +74,12 @@ TEST(TimeField, EachAtItsEdgeAndOneStepPast) {
   const std::vector<std::pair<std::string, Case>> cases = {
       {"0.5", {{}, 0, ""}},
       {"1", {{}, 0, ""}},  // the very end is a moment of the file
-      {"1.0001", {{}, 1, "--at 0:01.0" + pastTheEnd}},
+      // Times that print alike to a tenth are shown with the decimals that
+      // tell them apart.
+      {"1.0001", {{}, 1, "--at 0:01.0001" + pastTheEnd}},
+      {"1.0001", {{}, 1, ", which lasts 0:01.0000\n"}},
+      {"1.00003", {{}, 1, "--at 0:01.00002" + pastTheEnd}},  // a sample past the end
+      {"1.04", {{}, 1, "--at 0:01.04" + pastTheEnd}},
       {"0:59", {{}, 1, "--at 0:59.0" + pastTheEnd}},
       {"0:60", {{}, 2, notATime}},
       {"0:59.9", {{}, 1, "--at 0:59.9" + pastTheEnd}},
@@ -131,8 +136,9 @@ TEST(RenderOption, EachAtItsEdgeAndOneStepPast) {
       // --start just before the end leaves a part of a frame, which is a frame.
       {{"--start", "0.99"}, 0, 1, ""},  // 441 samples, 0.6 of a frame
       {{"--start", "0.98"}, 0, 2, ""},  // 1.2 frames
-      {{"--start", "1"}, 1, 0, "--start 0:01.0 is past the end of"},
-      {{"--start", "0:00:01"}, 1, 0, "--start 0:01.0 is past the end of"},
+      {{"--start", "1"}, 1, 0, "--start 0:01.0 is the end of"},
+      {{"--start", "0:00:01"}, 1, 0, "--start 0:01.0 is the end of"},
+      {{"--start", "1.01"}, 1, 0, "--start 0:01.01 is past the end of"},
       {{"--start", "0"}, 0, 60, ""},
       {{"--duration", "1"}, 0, 60, ""},
       {{"--duration", "0.98"}, 0, 59, ""},   // 58.8 frames

@@ -392,6 +392,19 @@ TEST(BadInput, GetsOneClearLineAndLeavesNothingBehind) {
   }
 }
 
+// The summary line counts what was written in words that agree with it.
+TEST(Render, TheSummarySaysWhatWasWritten) {
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, kWav, 44100, 2, 1.0, Tones(500, 600));
+  using Row = std::pair<std::string, std::string>;
+  for (const auto& [fps, says] : {Row{"1", ": 1 frame of 16x8 at 1 fps, 0:01.0\n"},
+                                  Row{"2", " to " + folder / "f1.png" + ": 2 frames of 16x8 at 2 fps, 0:01.0\n"}}) {
+    const RunResult run = Kelvane({"render", input, "-o", folder / "f%d.png", "--size", "16x8", "--fps", fps, "-y"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "wrote " + folder / "f0.png" + says);
+  }
+}
+
 // A sequence never leaves old and new frames mixed: refused among frames of
 // its pattern, and with -y the old ones all go; a video is replaced whole.
 TEST(Render, ASequenceReplacesAnEarlierOneWholeOrNotAtAll) {
