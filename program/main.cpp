@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
   } catch (const Interrupted&) {
     // Whatever was unfinished has been removed on the way here.
     ExitBySignal(PendingInterrupt() != 0 ? PendingInterrupt() : SIGINT);
+  } catch (const ReaderGone&) {
+    ExitBySignal(SIGPIPE);
   } catch (const Error& error) {
     std::fprintf(UserMessages(), "kelvane: %s\n", error.what());
     return 1;

@@ -224,6 +224,8 @@ void VideoWriter::Failed() {
   if (audioThread_.joinable()) audioThread_.join();
   if (logThread_.joinable()) logThread_.join();
   ThrowIfInterrupted();
+  // A reader of standard output that stops first is no failure of ours.
+  if (writtenPath_.empty() && ReaderHasGone(STDOUT_FILENO)) throw ReaderGone();
   std::string message = "ffmpeg could not make " + shownPath_;
   if (status > 0) message += " (exit status " + std::to_string(status) + ")";
   if (!lastLogLine_.empty()) message += ": " + Explained(lastLogLine_);

@@ -2,7 +2,10 @@
 // same instants: each codec and chroma with the pixel format and profile
 // asked for and the colours in their channels, alpha where asked, exact
 // frame timing at 29.97 fps, and streams on standard output read by ffprobe.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <map>
@@ -371,6 +374,32 @@ TEST_F(Videos, StandardOutputCarriesAStreamFfprobeReads) {
   ASSERT_EQ(lossless.status, 0);
   WriteText(*folder_ / "lossless.nut", lossless.out);
   EXPECT_EQ(Compare(Decode(*folder_ / "lossless.nut", false), opaque_).psnr, 99);
+}
+
+// A reader of -o - that stops first (ffprobe, head) ends kelvane as it ends
+// any filter: quietly, by SIGPIPE, after nothing more than it had written.
+TEST_F(Videos, AReaderThatStopsFirstEndsTheRenderQuietly) {
+  ScratchFolder here;
+  const std::string input = here / "long.wav";
+  WriteAudio(input, kWav16, 44100, 2, 20 * 44100, Sweep());
+  for (const char* format : {"nut", "matroska"}) {
+    int pipe[2];
+    ASSERT_EQ(pipe2(pipe, O_CLOEXEC), 0);
+    ChildProgram kelvane(Launch{.program = kKelvane,
+                                .arguments = {"render", input, "-o", "-", "--format", format, "--size", "160x90"},
+                                .output = pipe[1],
+                                .errors = here / "errors"});
+    close(pipe[1]);
+    // Far less than 20 s of sound and pictures, which will not fit in the pipe.
+    char start[4096];
+    std::size_t got = 0;
+    for (ssize_t n; got < sizeof start && (n = read(pipe[0], start + got, sizeof start - got)) > 0;)
+      got += static_cast<std::size_t>(n);
+    EXPECT_EQ(got, sizeof start) << format;
+    close(pipe[0]);
+    EXPECT_EQ(kelvane.Wait(), 128 + SIGPIPE) << format << ": " << ReadFile(here / "errors");
+    EXPECT_EQ(ReadFile(here / "errors"), "") << format;
+  }
 }
 
 // Every combination that cannot work is refused in one line before any
