@@ -80,9 +80,9 @@ std::vector<CommandSpec> MakeCommands() {
        .outro = std::string("\n") + kTimeNote + kFormats +
                 "A progress bar shows on a terminal while the work lasts. OUT appears only when\n"
                 "it is complete: a render that fails or is interrupted leaves nothing there.\n"
-                "A video at OUT is replaced whole. A PNG sequence is refused where frames of\n"
-                "the same pattern already are, unless -y is given, so old and new frames are\n"
-                "never left mixed.\n"
+                "OUT is never FILE itself, however spelled. A video at OUT is replaced whole,\n"
+                "without -y. A PNG sequence is refused where frames of the same pattern\n"
+                "already are, unless -y is given, so old and new frames are never left mixed.\n"
                 "Containers hold: .mp4 h264, hevc, vp9, av1; .mov h264, hevc, prores; .mkv and\n"
                 ".nut all six; .webm vp9, av1. With --transparent: prores in .mov, .mkv and\n"
                 ".nut; ffv1 in .mkv and .nut; vp9 in .webm and .mkv. Sound is AAC in .mp4, PCM\n"

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "common/counted.h"
 #include "common/error.h"
+#include "common/escaped.h"
 #include "load_module.h"
 #include "play/listen_feed.h"
 #include "play/live_loop.h"
@@ -37,8 +38,8 @@ void ListenToOutput(const ListenRequest& request) {
   const std::int64_t frames = output->Render(library->info(), capture.audio(), settings);
   if (!quiet)
     std::fprintf(output->Messages(), "wrote %s: %s of %dx%d at %s fps, captured from %s\n",
-                 output->WrittenName(frames).c_str(), Counted(frames, "frame").c_str(), settings.width,
-                 settings.height, RateText(settings.fps).c_str(), capture.name().c_str());
+                 Escaped(output->WrittenName(frames)).c_str(), Counted(frames, "frame").c_str(), settings.width,
+                 settings.height, RateText(settings.fps).c_str(), Escaped(capture.name()).c_str());
 }
 
 }  // namespace
