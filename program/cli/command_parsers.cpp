@@ -168,7 +168,8 @@ ListenRequest ParseListen(const GivenOptions& given, const RequestDefaults& defa
   ReadRate(given, &render);
   if (!output.empty()) {
     if (settings.level.automatic)
-      throw UsageError("", "--auto-gain measures sound before drawing it, which a capture does not allow: give --gain DB");
+      throw UsageError("", "--auto-gain measures sound before drawing it, which a capture does not allow: "
+                           "give --gain DB");
     render.samples = *duration;
     ReadOutput(given, output, &render);
     request.render = render;

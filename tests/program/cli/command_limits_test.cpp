@@ -322,7 +322,9 @@ TEST(ExitStatus, TwoForUsageOneForFailure) {
       // well word by word.
       {{"render", input, "-o", "@/out.avi"}, 2, "cannot tell what to make of"},
       {{"render", input, "-o", "@/out.mp4", "--codec", "prores"}, 2, "does not go in .mp4"},
-      {{"render", input, "-o", "@/out.mp4", "--codec", "vp9", "--transparent"}, 2, "--codec vp9 keeps its alpha only in .mkv, .webm"},
+      {{"render", input, "-o", "@/out.mp4", "--codec", "vp9", "--transparent"},
+       2,
+       "--codec vp9 keeps its alpha only in .mkv, .webm"},
       {{"render", input, "-o", "-", "--format", "mp4"}, 2, "--format must be matroska or nut"},
       {{"render", input, "-o", "-"}, 2, "needs --format"},
       {{"render", input, "-o", "@/out.mkv", "--format", "nut"}, 2, "--format names the container of -o -"},

@@ -11,14 +11,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <functional>
-#include <tuple>
-#include <cmath>
 #include <map>
 #include <numbers>
 #include <regex>
 #include <thread>
+#include <tuple>
 
 #include "support/program_test_support.h"
 
@@ -57,10 +57,14 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
   std::map<std::string, std::string> contents;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = fs::relative(entry.path(), folder).string();
-    if (entry.is_symlink()) contents[name] = "-> " + fs::read_symlink(entry.path()).string();
-    else if (entry.is_directory()) contents[name] = "/";
-    else if (entry.is_fifo()) contents[name] = "|";
-    else contents[name] = Summary(ReadFile(entry.path().string()));
+    if (entry.is_symlink())
+      contents[name] = "-> " + fs::read_symlink(entry.path()).string();
+    else if (entry.is_directory())
+      contents[name] = "/";
+    else if (entry.is_fifo())
+      contents[name] = "|";
+    else
+      contents[name] = Summary(ReadFile(entry.path().string()));
   }
   return contents;
 }
@@ -89,7 +93,8 @@ TEST(InputAsOutput, IsRefusedBeforeAnyWorkWithOrWithoutY) {
   ScratchFolder folder;
   fs::create_directories(folder / "music/sub");
   WriteBytes(folder / "music/song.wav", MusicWav(0.5));
-  ASSERT_EQ(testing::Run(kKelvane, {"render", folder / "music/song.wav", "-o", folder / "music/song.mp4", "--size", "32x18", "-q"})
+  ASSERT_EQ(testing::Run(kKelvane, {"render", folder / "music/song.wav", "-o", folder / "music/song.mp4", "--size",
+                                    "32x18", "-q"})
                 .status,
             0);
   // A sound under a picture's name, and one under a frame's.
@@ -127,8 +132,8 @@ TEST(InputAsOutput, IsRefusedBeforeAnyWorkWithOrWithoutY) {
   }
   // A copy is another file.
   fs::copy_file(folder / "music/song.mp4", folder / "music/copy.mp4");
-  EXPECT_EQ(testing::Run(kKelvane, {"render", folder / "music/song.mp4", "-o", folder / "music/copy.mp4", "--size", "32x18",
-                           "-q"})
+  EXPECT_EQ(testing::Run(kKelvane, {"render", folder / "music/song.mp4", "-o", folder / "music/copy.mp4", "--size",
+                                    "32x18", "-q"})
                 .status,
             0);
 }
@@ -178,7 +183,8 @@ TEST(UnwritableOutput, IsRefusedBeforeTheInputIsOpened) {
       {{"render", fifo, "-o", "@/shared/out.mp4"}, "cannot write @/shared/out.mp4: it is another user's"},
       {{"render", fifo, "-o", "@/shared/theirs.mp4"}, "cannot write @/shared/theirs.mp4: it is another user's"},
       {{"render", fifo, "-o", "@/shared/f%03d.png", "-y"}, "cannot write @/shared/f000.png: it is another user's"},
-      {{"snapshot", fifo, "--at", "1", "-o", "@/shared/shot.png"}, "cannot write @/shared/shot.png: it is another user's"},
+      {{"snapshot", fifo, "--at", "1", "-o", "@/shared/shot.png"},
+       "cannot write @/shared/shot.png: it is another user's"},
       {{"render", fifo, "-o", "@/shared/taken.mp4"}, "cannot write @/shared/taken.mp4: it is a folder"},
       {{"render", fifo, "-o", "@/missing/out.mp4"}, "the folder @/missing does not exist"},
       {{"snapshot", fifo, "--at", "1", "-o", "@/missing/shot.png"}, "the folder @/missing does not exist"},
@@ -242,18 +248,24 @@ bool Eventually(const std::function<bool()>& condition) {
 // a run on another machine or in another container, whose pid means nothing
 // here. The namespace, and the run, end when the returned unshare is killed.
 ChildProgram InPidNamespace(int pid, const std::vector<std::string>& arguments, const std::string& errors) {
-  std::vector<std::string> command = {"--pid", "--fork", "--mount-proc", "--kill-child", "/bin/sh", "-c",
-                                      "echo " + std::to_string(pid - 1) +
-                                          " > /proc/sys/kernel/ns_last_pid && \"$0\" \"$@\"; exit $?",
-                                      kKelvane};
+  std::vector<std::string> command = {
+      "--pid",
+      "--fork",
+      "--mount-proc",
+      "--kill-child",
+      "/bin/sh",
+      "-c",
+      "echo " + std::to_string(pid - 1) + " > /proc/sys/kernel/ns_last_pid && \"$0\" \"$@\"; exit $?",
+      kKelvane};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return ChildProgram(Launch{.program = Tool("unshare"), .arguments = command, .errors = errors});
 }
 
 // Whether PID namespaces with pids of our choosing can be made here.
 bool PidNamespacesWork() {
-  const RunResult probe = testing::Run(Tool("unshare"), {"--pid", "--fork", "--mount-proc", "/bin/sh", "-c",
-                                                "echo 4999 > /proc/sys/kernel/ns_last_pid && sh -c 'echo $$'"});
+  const RunResult probe =
+      testing::Run(Tool("unshare"), {"--pid", "--fork", "--mount-proc", "/bin/sh", "-c",
+                                     "echo 4999 > /proc/sys/kernel/ns_last_pid && sh -c 'echo $$'"});
   return probe.status == 0 && probe.out == "5000\n";
 }
 
@@ -338,7 +350,8 @@ TEST(Temporaries, RunsThatCannotSeeEachOtherKeepEachOthersAndCleanAKilledOnes) {
   };
 
   // Two long runs, a video and a sequence, held partway by their input.
-  ChildProgram video = InPidNamespace(5001, with({"render", folder / "a.wav", "-o", folder / "a.mp4"}), folder / "a.err");
+  ChildProgram video =
+      InPidNamespace(5001, with({"render", folder / "a.wav", "-o", folder / "a.mp4"}), folder / "a.err");
   ChildProgram frames =
       InPidNamespace(6001, with({"render", folder / "b.wav", "-o", folder / "b%03d.png"}), folder / "b.err");
   Feed videoFeed(folder / "a.wav", video), framesFeed(folder / "b.wav", frames);
@@ -346,7 +359,8 @@ TEST(Temporaries, RunsThatCannotSeeEachOtherKeepEachOthersAndCleanAKilledOnes) {
   ASSERT_TRUE(framesFeed.Until([&] { return TemporariesOf(folder, 6001).size() == 1; })) << ReadFile(folder / "b.err");
   // Other runs, of each kind, in other namespaces, write in the folder meanwhile.
   for (const auto& [pid, arguments] :
-       {std::pair{7001, std::vector<std::string>{"snapshot", folder / "music.wav", "--at", "0.5", "-o", folder / "c.png"}},
+       {std::pair{7001,
+                  std::vector<std::string>{"snapshot", folder / "music.wav", "--at", "0.5", "-o", folder / "c.png"}},
         std::pair{7001, with({"render", folder / "music.wav", "-o", folder / "d%03d.png"})},
         std::pair{8001, with({"render", folder / "music.wav", "-o", folder / "d.mkv"})}}) {
     ChildProgram other = InPidNamespace(pid, arguments, folder / "other.err");
@@ -356,8 +370,9 @@ TEST(Temporaries, RunsThatCannotSeeEachOtherKeepEachOthersAndCleanAKilledOnes) {
   framesFeed.Rest();
   EXPECT_EQ(video.Wait(), 0) << ReadFile(folder / "a.err");
   EXPECT_EQ(frames.Wait(), 0) << ReadFile(folder / "b.err");
-  const RunResult probe = testing::Run(Tool("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                                "stream=nb_read_frames", "-of", "csv=p=0", folder / "a.mp4"});
+  const RunResult probe =
+      testing::Run(Tool("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                     "stream=nb_read_frames", "-of", "csv=p=0", folder / "a.mp4"});
   EXPECT_EQ(probe.out, "100\n") << "the video of ten seconds at 10 fps";
   EXPECT_EQ(PngsIn(folder, "b"), 100);
   EXPECT_EQ(PngsIn(folder, "d"), 10);
@@ -373,7 +388,8 @@ TEST(Temporaries, RunsThatCannotSeeEachOtherKeepEachOthersAndCleanAKilledOnes) {
     EXPECT_EQ(TemporariesOf(folder, pid).size(), 1u) << "what the killed run left";
   }
   // The next run in the folder, from here, removes both.
-  ASSERT_EQ(testing::Run(kKelvane, {"snapshot", folder / "music.wav", "--at", "0.5", "-o", folder / "f.png", "--size", "32x18"})
+  ASSERT_EQ(testing::Run(kKelvane,
+                         {"snapshot", folder / "music.wav", "--at", "0.5", "-o", folder / "f.png", "--size", "32x18"})
                 .status,
             0);
   for (const std::string& name : folder.Entries()) EXPECT_NE(name.rfind(".kelvane-", 0), 0u) << name << " is left";
@@ -401,8 +417,8 @@ TEST(Overwrite, AKillAtAnyStepOfReplacingFramesLosesOrHidesNone) {
   ScratchFolder folder;
   const std::string input = folder / "music.wav";
   WriteBytes(input, MusicWav(1.0));
-  const std::vector<std::string> render = {"render", input, "-o", folder / "frames/f%03d.png", "--size", "16x8",
-                                           "--fps", "8", "-q", "-y"};
+  const std::vector<std::string> render = {
+      "render", input, "-o", folder / "frames/f%03d.png", "--size", "16x8", "--fps", "8", "-q", "-y"};
   // The user's frames, and the new ones as a run that is not killed makes them.
   WriteUsersFrames(folder.path() / "frames", 12);
   const auto old = Contents(folder.path() / "frames");
@@ -426,8 +442,8 @@ TEST(Overwrite, AKillAtAnyStepOfReplacingFramesLosesOrHidesNone) {
       noneVisible = noneVisible && name.rfind("f0", 0) != 0;
     const bool taken = noneVisible && !sawTaken;
     if (taken) WriteText(folder / "frames/f005.png", "someone else's");
-    const RunResult next = testing::Run(kKelvane, {"snapshot", input, "--at", "0.5", "-o", folder / "frames/shot.png", "--size",
-                                          "16x8"});
+    const RunResult next =
+        testing::Run(kKelvane, {"snapshot", input, "--at", "0.5", "-o", folder / "frames/shot.png", "--size", "16x8"});
     ASSERT_EQ(next.status, 0) << "step " << step << ": " << next.err;
     fs::remove(folder / "frames/shot.png");
     auto after = Contents(folder.path() / "frames");
@@ -438,8 +454,10 @@ TEST(Overwrite, AKillAtAnyStepOfReplacingFramesLosesOrHidesNone) {
       expected["kelvane-earlier-1"] = "/";
       expected["kelvane-earlier-1/f005.png"] = "the user's frame 5";
       EXPECT_EQ(after, expected) << "step " << step;
-      EXPECT_EQ(next.err, "kelvane: 1 frame that a stopped run had set aside could not go back, as its name is taken "
-                          "again: it is in " + folder / "frames/kelvane-earlier-1" + "\n")
+      EXPECT_EQ(next.err,
+                "kelvane: 1 frame that a stopped run had set aside could not go back, as its name is taken "
+                "again: it is in " +
+                    folder / "frames/kelvane-earlier-1" + "\n")
           << "step " << step;
       continue;
     }

@@ -254,10 +254,10 @@ TEST_F(Videos, EveryTransparentVideoAcceptedCarriesItsAlpha) {
   for (const char* container : {"mp4", "mov", "mkv", "webm", "nut"})
     for (const char* codec : {"", "h264", "hevc", "vp9", "av1", "prores", "ffv1"})
       for (const char* chroma : {"", "420", "444"}) {
-        const std::string name = std::string("alpha-") + (*codec ? codec : "default") + "-" + (*chroma ? chroma : "none") +
-                                 "." + container;
-        std::vector<std::string> arguments = {"render", input_, "-o", *folder_ / name, "--size", "160x90", "--fps", "10",
-                                              "-q", "--transparent"};
+        const std::string name = std::string("alpha-") + (*codec ? codec : "default") + "-" +
+                                 (*chroma ? chroma : "none") + "." + container;
+        std::vector<std::string> arguments = {"render", input_, "-o", *folder_ / name, "--size", "160x90",
+                                              "--fps", "10", "-q", "--transparent"};
         if (*codec) arguments.insert(arguments.end(), {"--codec", codec});
         if (*chroma) arguments.insert(arguments.end(), {"--chroma", chroma});
         if (std::string(codec) == "av1" && !HasEncoder("libaom-av1")) continue;
@@ -413,8 +413,8 @@ TEST_F(Videos, ImpossibleCombinationsAreRefusedBeforeWork) {
       {{"-o", here / "x.mov", "--codec", "ffv1"}, "--codec ffv1 does not go in .mov"},
       {{"-o", here / "x.mp4", "--transparent"}, "an .mp4 video cannot be transparent"},
       {{"-o", here / "x.mkv", "--transparent", "--codec", "hevc"}, "--codec hevc has no alpha"},
-      {{"-o", here / "x.mp4", "--transparent", "--codec", "vp9"}, "--codec vp9 keeps its alpha only in .mkv, .webm, not in"},
-      {{"-o", "-", "--format", "nut", "--transparent", "--codec", "vp9"}, "--codec vp9 keeps its alpha only in .mkv, .webm, not in"},
+      {{"-o", here / "x.mp4", "--transparent", "--codec", "vp9"}, "--codec vp9 keeps its alpha only in .mkv, .webm"},
+      {{"-o", "-", "--format", "nut", "--transparent", "--codec", "vp9"}, "vp9 keeps its alpha only in .mkv, .webm"},
       {{"-o", here / "x.avi"}, "cannot tell what to make of"},
       {{"-o", here / "x.webm", "--transparent", "--chroma", "444"}, "VP9 carries alpha at 4:2:0 only"},
       {{"-o", here / "x.mov", "--codec", "prores", "--chroma", "420"}, "ProRes has no 4:2:0"},

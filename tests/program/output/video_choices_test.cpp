@@ -154,7 +154,8 @@ TEST(VideoChoices, TheWholeTableOfContainerCodecChromaAndTransparency) {
         {output, false, "", "h264:420 h264:420 hevc:420 vp9:420 av1:420 prores:422 ffv1:444"},
         {output, false, "420", "h264:420 h264:420 hevc:420 vp9:420 av1:420 no ffv1:420"},
         {output, false, "444", "h264:444 h264:444 hevc:444 vp9:444 av1:444 prores:444 ffv1:444"},
-        {output, true, "", nut ? "ffv1:444 no no no no prores:444 ffv1:444" : "ffv1:444 no no vp9:420 no prores:444 ffv1:444"},
+        {output, true, "",
+         nut ? "ffv1:444 no no no no prores:444 ffv1:444" : "ffv1:444 no no vp9:420 no prores:444 ffv1:444"},
         {output, true, "420", nut ? "ffv1:420 no no no no no ffv1:420" : "ffv1:420 no no vp9:420 no no ffv1:420"},
         {output, true, "444", "ffv1:444 no no no no prores:444 ffv1:444"},
     };
