@@ -152,37 +152,13 @@ KELVANE_AVX512_TARGET bool WeighEveryStep(double y0, double dy, double length, d
 
 }  // namespace
 
-// The steps' fractions differ from step 0's by a few last places at most,
-// where a power of two is passed or a quotient rounds the other way. If
-// step 0's weights hold a little below and above its fraction, they hold
-// between, and every step whose fraction lies there has them: eight steps
-// cost a division, a subtraction and a minimum and a maximum. Where the
-// margin does not hold, every step is weighed.
+// Every step weighed (the common bars need none: line_steady.h's margin),
+// eight at a time.
 KELVANE_AVX512_TARGET bool Avx512SteadyUpright(double y0, double dy, double length, double columnFactor,
                                                std::int32_t weight, SteadySteps* out) {
-  if (!(y0 >= 1.0 && dy >= 0.0 && std::isfinite(y0) && std::isfinite(dy) && std::isfinite(length) &&
-        columnFactor >= 0.0 && weight >= 0))
+  if (!(y0 >= 0.0 && dy >= 0.0 && std::isfinite(y0) && std::isfinite(dy) && std::isfinite(length)))
     return PlainSteadyUpright(y0, dy, length, columnFactor, weight, out);
   *out = WeighStep(dy * 0.0 / length + y0, columnFactor, weight);
-  const double fraction = y0 - std::floor(y0);
-  double low = 0.0, high = 0.0;
-  if (!MarginHolds(fraction, columnFactor, weight, *out, &low, &high))
-    return WeighEveryStep(y0, dy, length, columnFactor, weight, *out);
-
-  const __m512d len = _mm512_set1_pd(length), vy0 = _mm512_set1_pd(y0), vdy = _mm512_set1_pd(dy);
-  const __m512d eight = _mm512_set1_pd(8.0);
-  const double steps = std::floor(length) + 1.0;
-  __m512d s = FirstSteps(0.0);
-  __m512d row = _mm512_add_pd(_mm512_set1_pd(out->firstRow), s);
-  __m512d least = _mm512_set1_pd(fraction), most = least;
-  for (double s0 = 0.0; s0 < steps; s0 += 8.0, s = _mm512_add_pd(s, eight), row = _mm512_add_pd(row, eight)) {
-    const __m512d past = _mm512_sub_pd(Position(vdy, s, len, vy0), row);
-    const double left = steps - s0;
-    const auto valid = left < 8.0 ? static_cast<__mmask8>((1u << static_cast<int>(left)) - 1u) : __mmask8{0xFF};
-    least = _mm512_mask_min_pd(least, valid, least, past);
-    most = _mm512_mask_max_pd(most, valid, most, past);
-  }
-  if (_mm512_reduce_min_pd(least) >= low && _mm512_reduce_max_pd(most) <= high) return true;
   return WeighEveryStep(y0, dy, length, columnFactor, weight, *out);
 }
 
