@@ -38,6 +38,8 @@ class VideoWriter {
   // are free to change once it returns.
   void WriteFrame(const void* frame);
   // Ends both streams and waits for ffmpeg; throws Error if anything failed.
+  // Both throw ReaderGone, not Error, when ffmpeg stopped because the reader
+  // of standard output did.
   void Finish();
 
  private:
