@@ -29,10 +29,10 @@ std::string InputQueue(std::size_t frameBytes) {
 // x264's frame threads: one a core this process may use, at most 12 and
 // within 640 MiB of frames. Its pace is set by the stages it runs on one
 // thread (taking in each picture, analysing it for the lookahead), which
-// eight keep up with at its default preset and twelve at slower ones; each
-// thread past that only holds more frames, about 10 bytes a pixel, which
-// ffmpeg faults in afresh. Eight at 3840x2160, where the whole render then
-// stays within 1.5 GB.
+// about eight keep up with at its default preset; twelve leave room for
+// slower presets. Each thread past what that pace needs only holds more
+// frames, about 10 bytes a pixel, which ffmpeg touches afresh. Eight at
+// 3840x2160, where the whole render then stays within 1.5 GB.
 int X264Threads(const VideoFrames& frames, int cores) {
   const double pixels = static_cast<double>(frames.width) * static_cast<double>(frames.height);
   const double fit = static_cast<double>(std::size_t{640} << 20) / (10.0 * std::max(pixels, 1.0));
