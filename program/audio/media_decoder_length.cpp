@@ -7,6 +7,7 @@
 
 #include "common/error.h"
 #include "media_decoder_parts.h"
+#include "pcm_header_claim.h"
 
 namespace kelvane::program {
 namespace {
@@ -14,17 +15,25 @@ namespace {
 // What a streaming writer puts in a RIFF size it cannot go back to fill.
 bool IsPlaceholderSize(std::int64_t bytes) { return bytes >= 0xFFFF0000LL && bytes <= 0xFFFFFFFFLL; }
 
-// The bytes a raw-sample stream's header claims for `samples`, where that
-// is more than the file holds from the audio's start.
-std::optional<std::int64_t> ClaimedBeyondTheFile(const MediaDecoderParts& p, const AVStream& stream,
-                                                 std::int64_t samples) {
+// The bytes a raw-sample stream's header claims, where that is more than
+// the file holds from the audio's start: a WAV's or Wave64's data chunk as
+// the file has it, else the count of samples FFmpeg kept from the header.
+std::optional<std::int64_t> ClaimedBeyondTheFile(const MediaDecoderParts& p, const AVFormatContext& format,
+                                                 const AVStream& stream, int rate) {
   const int blockAlign = stream.codecpar->block_align;
   if (!IsPcm(stream.codecpar->codec_id) || blockAlign <= 0) return std::nullopt;
+  std::optional<std::int64_t> claimed = ClaimedDataBytes(p.input.fd);
+  if (!claimed) {
+    std::int64_t samples = stream.nb_frames > 0 ? stream.nb_frames : 0;
+    if (stream.duration > 0 && format.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
+      samples = std::max(samples, av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate}));
+    if (samples <= 0) return std::nullopt;
+    const bool huge = samples > (std::int64_t{1} << 50) / blockAlign;
+    claimed = huge ? std::int64_t{1} << 50 : samples * blockAlign;
+  }
   const std::int64_t size = avio_size(p.input.io);
   const std::int64_t start = std::max<std::int64_t>(p.firstPacketAt, 0);
-  const bool huge = samples > (std::int64_t{1} << 50) / blockAlign;
-  const std::int64_t claimed = huge ? std::int64_t{1} << 50 : samples * blockAlign;
-  if (size > 0 && claimed > size - start) return claimed;
+  if (size > 0 && *claimed > size - start) return claimed;
   return std::nullopt;
 }
 
@@ -37,18 +46,17 @@ void MediaDecoder::FindLength(Length length) {
                         (codec->props & AV_CODEC_PROP_LOSSY) == 0;
   const bool headerLength = stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
                             parts_->format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
-  if (lossless && headerLength) {
+  // A raw-sample file shorter than its header says is cut, unless the
+  // sizes were never filled in, when the audio runs to the end of the file.
+  if (const auto claimed = ClaimedBeyondTheFile(*parts_, *parts_->format, *stream, rate_)) {
+    if (!IsPlaceholderSize(*claimed) && !IsPlaceholderSize(*claimed + 36))
+      throw Error(name_ + " is truncated: its header promises more audio than the file holds");
+    samples_ = CountSamples();
+  } else if (lossless && headerLength) {
     // A lossless codec's container counts its samples; an early end is
     // damage, not the end.
     samples_ = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate_});
     exactLength_ = true;
-    if (const auto claimed = ClaimedBeyondTheFile(*parts_, *stream, samples_)) {
-      if (!IsPlaceholderSize(*claimed) && !IsPlaceholderSize(*claimed + 36))
-        throw Error(name_ + " is truncated: its header promises more audio than the file holds");
-      // Sizes never filled in: the audio runs to the end of the file.
-      samples_ = CountSamples();
-      exactLength_ = false;
-    }
   } else if (length == Length::kEstimated && (headerLength || parts_->format->duration > 0)) {
     // Where the estimate is off, the audio ends early (and that is its end)
     // or is cut at the estimate.

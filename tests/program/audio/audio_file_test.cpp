@@ -209,6 +209,53 @@ TEST(AudioFile, CountsTheLengthOfAStreamedFlac) {
   EXPECT_EQ(ReadAll(audio, 0, 70000).size(), 2u * 66150);
 }
 
+// A raw-sample file cut by one frame, less than its header's own size, is
+// refused when it is opened, not found short after the work: whatever the
+// container, and whether FFmpeg keeps the header's count or takes the
+// file's length for it (WAV, Wave64, CAF). Whole, each opens.
+TEST(AudioFile, RefusesARawSampleFileCutByOneFrameWhenOpened) {
+  struct Container {
+    const char* name;
+    std::vector<std::string> options;  // none: the test's own 44-byte WAV
+    std::size_t frameBytes = 4;
+  };
+  const std::vector<Container> containers = {
+      {"canonical wav", {}},
+      {"wav with a list chunk", {"-c:a", "pcm_s16le", "-f", "wav"}},
+      {"rf64", {"-c:a", "pcm_s16le", "-rf64", "always", "-f", "wav"}},
+      {"wave64", {"-c:a", "pcm_s16le", "-f", "w64"}},
+      {"aiff", {"-c:a", "pcm_s16be", "-f", "aiff"}},
+      {"au", {"-c:a", "pcm_s16be", "-f", "au"}},
+      {"caf", {"-c:a", "pcm_s24le", "-f", "caf"}, 6},
+  };
+  ScratchFolder folder;
+  const std::string source = folder / "source.wav";
+  WriteAudio(source, testing::kWav16, 44100, 2, 22050, Tones(440, 660));
+  for (const Container& c : containers) {
+    const std::string whole = folder / "whole", cut = folder / "cut";
+    if (c.options.empty()) {
+      std::filesystem::copy_file(source, whole, std::filesystem::copy_options::overwrite_existing);
+    } else {
+      std::vector<std::string> arguments = {"-v", "error", "-y", "-i", source};
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      arguments.push_back(whole);
+      const auto made = testing::Run("/usr/bin/ffmpeg", arguments);
+      ASSERT_EQ(made.status, 0) << c.name << ": " << made.err;
+    }
+    EXPECT_EQ(AudioFile(whole).length(), 22050) << c.name;
+    const std::string bytes = testing::ReadFile(whole);
+    testing::WriteText(cut, bytes.substr(0, bytes.size() - c.frameBytes));
+    std::string message;
+    try {
+      const AudioFile audio(cut);
+    } catch (const Error& error) {
+      message = error.what();
+    }
+    EXPECT_NE(message.find("is truncated: its header promises more audio than the file holds"), std::string::npos)
+        << c.name << ": " << message;
+  }
+}
+
 struct BadFile {
   const char* name;
   std::function<void(const std::string& path)> make;
