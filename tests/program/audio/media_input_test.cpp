@@ -280,6 +280,39 @@ TEST(ReadOnce, StandardInputAndAFifoGiveWhatTheFileGives) {
   EXPECT_EQ(ReadFile(folder / "shot.png"), ReadFile(folder / "file-music.flac/12.png"));
 }
 
+// Audio read once ends where its last sample is, as the file does: a
+// snapshot at that sample is the file's, one sample past it is refused in
+// one line and leaves nothing; at the module's rate, at another, and
+// decoded.
+TEST(ReadOnce, ASnapshotAtTheLastSampleIsTheFilesAndOnePastIsRefused) {
+  ScratchFolder folder;
+  WriteAudio(folder / "a.wav", kWav16, 44100, 2, 44100, BandLimitedMusic());
+  WriteAudio(folder / "b.wav", kWavFloat, 48000, 2, 48000, BandLimitedMusic());
+  ASSERT_EQ(Ffmpeg({"-i", folder / "a.wav", "-c:a", "flac", folder / "c.flac"}).status, 0);
+  const auto at = [](std::int64_t sample) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9f", static_cast<double>(sample) / 44100);
+    return std::string(text);
+  };
+  for (const char* file : {"a.wav", "b.wav", "c.flac"}) {
+    const std::int64_t last = 44100;  // a second at the module's rate
+    const RunResult fromFile =
+        testing::Run(kKelvane, {"snapshot", folder / file, "--at", at(last), "-o", folder / "file.png", "--size", "64x36"});
+    ASSERT_EQ(fromFile.status, 0) << file << ": " << fromFile.err;
+    const RunResult piped = testing::Run(
+        kKelvane, {"snapshot", "-", "--at", at(last), "-o", folder / "piped.png", "--size", "64x36"}, {}, folder / file);
+    ASSERT_EQ(piped.status, 0) << file << ": " << piped.err;
+    EXPECT_EQ(ReadFile(folder / "piped.png"), ReadFile(folder / "file.png")) << file;
+    const std::vector<std::string> before = folder.Entries();
+    const RunResult past = testing::Run(
+        kKelvane, {"snapshot", "-", "--at", at(last + 1), "-o", folder / "past.png", "--size", "64x36"}, {}, folder / file);
+    EXPECT_EQ(past.status, 1) << file;
+    EXPECT_EQ(past.err.rfind("kelvane: --at 0:01.0 is past the end of standard input", 0), 0u) << file << ": " << past.err;
+    EXPECT_EQ(std::count(past.err.begin(), past.err.end(), '\n'), 1) << past.err;
+    EXPECT_EQ(folder.Entries(), before) << file << ": something was left";
+  }
+}
+
 // play from a FIFO: the sound goes out as the file has it, and the window
 // closes at the end, which only reading shows.
 TEST(ReadOnce, PlaysAFifoToItsEnd) {
