@@ -34,7 +34,9 @@ std::size_t TakeBlock(const AVFrame& f, const std::string& name, int& rate, std:
 // Sends the codec the next packet of the audio stream, or at the end of the
 // input the end of the stream.
 void SendPacket(MediaDecoderParts& p, const std::string& name) {
+  const PacketReadLimit limit(p.input);
   int result = av_read_frame(p.format, p.packet);
+  if (result < 0 && limit.reached()) Damaged(name, kNoPacketFound);
   if (result == AVERROR_EOF ||
       (result < 0 && avio_feof(p.input.io) && result != AVERROR_EXIT && p.log.empty())) {
     p.flushing = true;

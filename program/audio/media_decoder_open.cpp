@@ -1,6 +1,7 @@
 // Opening a source: the format told from its first bytes, the refusals of
 // what is not audio we read, the audio stream and its decoder, and the first
 // decoded block.
+#include <algorithm>
 #include <cstring>
 
 #include "common/error.h"
@@ -79,7 +80,11 @@ void OpenContainer(MediaDecoderParts& p, const AVInputFormat* kind, int score, c
     if (score <= AVPROBE_SCORE_EXTENSION) Unsupported(name);
     Damaged(name, std::string(kind->name) + ": " + (p.log.empty() ? ErrorText(result) : p.log));
   }
-  result = avformat_find_stream_info(p.format, nullptr);
+  {
+    const PacketReadLimit limit(p.input);
+    result = avformat_find_stream_info(p.format, nullptr);
+    if (limit.reached()) Damaged(name, kNoPacketFound);
+  }
   ThrowIfInterrupted();
   if (p.input.refused) NamesOtherFiles(name);
   if (result < 0) Damaged(name, ErrorText(result));
@@ -133,11 +138,22 @@ void MediaDecoder::Open() {
   parts_ = std::make_unique<MediaDecoderParts>();
   MediaDecoderParts& p = *parts_;
   regular_ = OpenDescriptorInput(path_, name_, p.input);
+  if (regular_) p.wave = ReadWaveHeader(p.input.fd);
+  if (p.wave && p.wave->sized) {
+    // FFmpeg walks what follows the samples chunk by chunk, to the end of
+    // the file, where a long end of zeros is millions of empty chunks; what
+    // follows holds nothing the samples need.
+    const std::int64_t dataEnd = p.wave->dataStart + p.wave->dataBytes + (p.wave->dataBytes & 1);
+    p.input.size = std::min(p.input.size, dataEnd);
+  }
   p.format = FormatReading(p.input, name_);
 
   const LogCapture capture(&p.log);
   int score = 0;
   const AVInputFormat* kind = ProbeFormat(p, name_, &score);
+  // Read once, the header is in what the probe kept; FFmpeg gives no
+  // length for a WAV it cannot seek in.
+  if (!regular_) p.wave = ParseWaveHeader(p.input.io->buffer, static_cast<std::size_t>(p.input.io->buf_end - p.input.io->buffer));
   OpenContainer(p, kind, score, name_);
   p.stream = ChooseAudioStream(*p.format, name_);
   OpenCodec(p, name_);

@@ -44,8 +44,8 @@ class MediaDecoder {
 
   const std::string& name() const { return name_; }
   int rate() const { return rate_; }
-  // Samples at rate(); -1 for a source read once, whose length shows only
-  // at its end.
+  // Samples at rate(); -1 for a source read once whose header gives no
+  // exact count, and whose length shows only at its end.
   std::int64_t samples() const { return samples_; }
   // Whether an end before samples() is damage: the length is the header's.
   bool exactLength() const { return exactLength_; }
@@ -62,6 +62,7 @@ class MediaDecoder {
   void Open();  // the refusals, the audio stream, its codec, the first block
   void Reopen();  // from the start, keeping the length already known
   void FindLength(Length length);
+  void HeaderLength();  // audio read once: the header's exact count, where it has one
   std::int64_t CountSamples();  // by decoding the whole file once
   bool DecodeNext();  // the next decoded block into pending_; false at the end
   void NoteStart();  // after the first block: where sample 0 lies in time stamps, how to seek
