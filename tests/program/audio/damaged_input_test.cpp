@@ -192,7 +192,11 @@ TEST_P(DamagedInput, EveryRunWorksOrSaysOneLineAndLeavesNothing) {
                            : global % 8 == 3 ? Command::kFramesFromStandardInput
                                              : Command::kFrames;
     std::vector<Command> commands{render, Command::kSnapshot};
+    // What a path refuses, standard input refuses too or renders to the
+    // same end: the file by its path first.
+    if (render == Command::kFramesFromStandardInput) commands.insert(commands.begin(), Command::kFrames);
     if ((global / kShards) % 16 == 5) commands.push_back(Command::kPlay);
+    std::optional<std::pair<int, std::vector<std::string>>> byPath;
     for (const Command command : commands) {
       const std::string out = folder / "out";
       fs::create_directory(out);
@@ -252,6 +256,13 @@ TEST_P(DamagedInput, EveryRunWorksOrSaysOneLineAndLeavesNothing) {
       // The whole file must work: the damage is then what makes a refusal.
       if (whole) {
         EXPECT_EQ(outcome.status, 0) << what << ": " << outcome.err;
+      }
+      if (command == Command::kFrames && render == Command::kFramesFromStandardInput)
+        byPath.emplace(outcome.status, entries);
+      if (command == Command::kFramesFromStandardInput && byPath && byPath->first != 0 && outcome.status == 0) {
+        fine = entries == byPath->second;
+        EXPECT_TRUE(fine) << what << ": refused by its path, yet rendered " << entries.size()
+                          << " frames through standard input";
       }
       if (!fine && keep != nullptr)
         WriteBytes(std::string(keep) + "/" + seed.kind + "-" + std::to_string(number) +

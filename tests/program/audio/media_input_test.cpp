@@ -373,6 +373,9 @@ TEST(ReadOnce, BadAndHostileInputGetsOneLine) {
   // A stream cut in the middle of a sample, and of a FLAC frame.
   std::string wav = ReadFile(folder / "good.wav");
   WriteText(folder / "cut-sample.wav", wav.substr(0, wav.size() / 2 + 1));
+  // Cut by one frame of samples, less than the header's own size: refused
+  // by path when opened, and through a pipe where it ends.
+  WriteText(folder / "cut-frame.wav", wav.substr(0, wav.size() - 4));
   ASSERT_EQ(Ffmpeg({"-i", folder / "good.wav", "-c:a", "flac", folder / "good.flac"}).status, 0);
   const std::string flac = ReadFile(folder / "good.flac");
   WriteText(folder / "cut.flac", flac.substr(0, flac.size() * 2 / 3));
@@ -404,6 +407,10 @@ TEST(ReadOnce, BadAndHostileInputGetsOneLine) {
       {"damaged container", {"render", "@/scrambled.m4a", "-o", "@/out.mp4"}, "", "scrambled.m4a"},
       {"ends mid-sample from a pipe", {"render", "-", "-o", "@/out%02d.png", "--size", "32x18"}, "cut-sample.wav",
        "standard input is damaged or truncated"},
+      {"cut by a frame", {"render", "@/cut-frame.wav", "-o", "@/out%02d.png", "--size", "32x18"}, "",
+       "cut-frame.wav is truncated: its header promises more audio than the file holds"},
+      {"cut by a frame from a pipe", {"render", "-", "-o", "@/out%02d.png", "--size", "32x18"}, "cut-frame.wav",
+       "standard input is damaged or truncated (the audio stops before the length its header gives)"},
       {"ends mid-frame", {"render", "@/cut.flac", "-o", "@/out.mkv", "--size", "32x18"}, "", "cut.flac is damaged"},
       {"ends mid-frame from a pipe", {"snapshot", "-", "--at", "0.9", "-o", "@/out.png"}, "cut.flac",
        "standard input is damaged"},
