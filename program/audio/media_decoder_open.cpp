@@ -116,6 +116,10 @@ void OpenCodec(MediaDecoderParts& p, const std::string& name) {
   // The reference decoder for Opus where there is one, as players use.
   const AVCodec* decoder = parameters->codec_id == AV_CODEC_ID_OPUS ? avcodec_find_decoder_by_name("libopus") : nullptr;
   if (decoder == nullptr) decoder = avcodec_find_decoder(parameters->codec_id);
+  // A header that names no codec (a WAV's format tag changed) is no audio
+  // of a kind FFmpeg knows; one it knows may lack a decoder here.
+  if (parameters->codec_id == AV_CODEC_ID_NONE)
+    throw Error(name + " holds no audio that can be decoded: its header names no known codec");
   if (decoder == nullptr)
     throw Error(name + " holds " + avcodec_get_name(parameters->codec_id) + " audio, which cannot be decoded here");
   p.codec = avcodec_alloc_context3(decoder);

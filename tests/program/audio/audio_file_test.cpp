@@ -310,6 +310,23 @@ TEST(AudioFile, RefusesBadFilesWithAReason) {
       {"no samples",
        [](const std::string& p) { WriteAudio(p, testing::kWav16, 44100, 2, 0, Tones(1, 1)); },
        "holds no audio"},
+      // A format tag that names no codec, and one left at 0.
+      {"unknown format tag",
+       [](const std::string& p) {
+         WriteAudio(p, testing::kWav16, 44100, 2, 4410, Tones(440, 440));
+         std::string bytes = testing::ReadFile(p);
+         bytes.replace(20, 2, "\x34\x12");
+         testing::WriteText(p, bytes);
+       },
+       "bad holds no audio that can be decoded: its header names no known codec"},
+      {"format tag 0",
+       [](const std::string& p) {
+         WriteAudio(p, testing::kWav16, 44100, 2, 4410, Tones(440, 440));
+         std::string bytes = testing::ReadFile(p);
+         bytes.replace(20, 2, std::string(2, '\0'));
+         testing::WriteText(p, bytes);
+       },
+       "bad holds no audio that can be decoded: its header names no known codec"},
   };
   for (const BadFile& c : cases) {
     ScratchFolder folder;
