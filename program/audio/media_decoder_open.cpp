@@ -37,6 +37,27 @@ bool StartsLikeAContainer(const std::uint8_t* bytes, std::ptrdiff_t size) {
   return std::string(reinterpret_cast<const char*>(bytes) + 4, 4) == "ftyp";
 }
 
+// Whether bytes from the start of an MP4 or QuickTime file reach its media
+// (mdat) before its index (moov): read once, the media has gone by when the
+// index tells where it is. Top-level boxes only; false where neither shows.
+bool IndexFollowsMedia(const std::uint8_t* bytes, std::size_t size) {
+  const auto word = [&](std::size_t at, int width) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < width; ++i) value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+    return value;
+  };
+  for (std::size_t at = 0; at + 16 <= size;) {
+    const std::string type(reinterpret_cast<const char*>(bytes) + at + 4, 4);
+    if (type == "moov") return false;
+    if (type == "mdat") return true;
+    std::uint64_t length = word(at, 4);
+    if (length == 1) length = word(at + 8, 8);
+    if (length < 8 || length > size - at) return false;
+    at += static_cast<std::size_t>(length);
+  }
+  return false;
+}
+
 // A format context that reads through the decoder's descriptor alone.
 AVFormatContext* FormatReading(DescriptorInput& input, const std::string& name) {
   AVFormatContext* format = avformat_alloc_context();
@@ -157,7 +178,11 @@ void MediaDecoder::Open() {
   const AVInputFormat* kind = ProbeFormat(p, name_, &score);
   // Read once, the header is in what the probe kept; FFmpeg gives no
   // length for a WAV it cannot seek in.
-  if (!regular_) p.wave = ParseWaveHeader(p.input.io->buffer, static_cast<std::size_t>(p.input.io->buf_end - p.input.io->buffer));
+  if (!regular_) {
+    const auto kept = static_cast<std::size_t>(p.input.io->buf_end - p.input.io->buffer);
+    p.wave = ParseWaveHeader(p.input.io->buffer, kept);
+    p.indexAfterMedia = IndexFollowsMedia(p.input.io->buffer, kept);
+  }
   OpenContainer(p, kind, score, name_);
   p.stream = ChooseAudioStream(*p.format, name_);
   OpenCodec(p, name_);

@@ -56,6 +56,7 @@ struct MediaDecoderParts {
   std::int64_t lastPts = AV_NOPTS_VALUE;
   std::int64_t firstPacketAt = -1;  // the byte where the audio begins
   std::optional<WaveHeader> wave;   // a regular WAV or Wave64 file's
+  bool indexAfterMedia = false;     // read once, an MP4 whose index follows its media
   std::string log;                  // the first error FFmpeg reported
 
   MediaDecoderParts() = default;

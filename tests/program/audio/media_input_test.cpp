@@ -313,6 +313,33 @@ TEST(ReadOnce, ASnapshotAtTheLastSampleIsTheFilesAndOnePastIsRefused) {
   }
 }
 
+// An MP4 read once needs its index before its media: with the index last
+// (as ffmpeg writes it unless told otherwise) the line says what is missing
+// and what to do; with the index first the pipe gives what the file gives.
+TEST(ReadOnce, AnMp4WithItsIndexLastIsExplainedAndWithItFirstPlays) {
+  ScratchFolder folder;
+  // Longer than what the probe holds, so the media has gone by.
+  WriteAudio(folder / "music.wav", kWav16, 44100, 2, 20 * 44100, BandLimitedMusic());
+  ASSERT_EQ(Ffmpeg({"-i", folder / "music.wav", "-c:a", "alac", folder / "last.m4a"}).status, 0);
+  ASSERT_EQ(Ffmpeg({"-i", folder / "last.m4a", "-c", "copy", "-movflags", "+faststart", folder / "first.m4a"}).status,
+            0);
+  const std::vector<std::string> before = folder.Entries();
+  const RunResult last = testing::Run(kKelvane, {"snapshot", "-", "--at", "15", "-o", folder / "last.png"}, {},
+                                      folder / "last.m4a");
+  EXPECT_EQ(last.status, 1);
+  EXPECT_EQ(last.err,
+            "kelvane: standard input is an MP4 whose index follows its media, which audio read once has passed when "
+            "the index tells where it is: give the file itself, or move the index to the front (ffmpeg -i IN -c copy "
+            "-movflags +faststart OUT)\n");
+  EXPECT_EQ(folder.Entries(), before);
+  const RunResult first = testing::Run(kKelvane, {"snapshot", "-", "--at", "15", "-o", folder / "first.png"}, {},
+                                       folder / "first.m4a");
+  ASSERT_EQ(first.status, 0) << first.err;
+  const RunResult file = testing::Run(kKelvane, {"snapshot", folder / "last.m4a", "--at", "15", "-o", folder / "file.png"});
+  ASSERT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(ReadFile(folder / "first.png"), ReadFile(folder / "file.png"));
+}
+
 // play from a FIFO: the sound goes out as the file has it, and the window
 // closes at the end, which only reading shows.
 TEST(ReadOnce, PlaysAFifoToItsEnd) {
