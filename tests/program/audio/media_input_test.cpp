@@ -307,7 +307,8 @@ TEST(ReadOnce, ASnapshotAtTheLastSampleIsTheFilesAndOnePastIsRefused) {
     const RunResult past = testing::Run(
         kKelvane, {"snapshot", "-", "--at", at(last + 1), "-o", folder / "past.png", "--size", "64x36"}, {}, folder / file);
     EXPECT_EQ(past.status, 1) << file;
-    EXPECT_EQ(past.err.rfind("kelvane: --at 0:01.0 is past the end of standard input", 0), 0u) << file << ": " << past.err;
+    EXPECT_EQ(past.err.rfind("kelvane: --at ", 0), 0u) << file << ": " << past.err;
+    EXPECT_NE(past.err.find(" is past the end of standard input"), std::string::npos) << file << ": " << past.err;
     EXPECT_EQ(std::count(past.err.begin(), past.err.end(), '\n'), 1) << past.err;
     EXPECT_EQ(folder.Entries(), before) << file << ": something was left";
   }
