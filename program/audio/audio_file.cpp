@@ -4,12 +4,14 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "audio/media_decoder.h"
 #include "common/error.h"
 #include "common/limits.h"
 #include "resampler.h"
+#include "resampler_grid.h"
 
 namespace kelvane::program {
 namespace {
@@ -43,20 +45,32 @@ class AudioFileStream : public SampleStream {
   std::int64_t position() const { return position_; }
 
   // Moves on to sample `first` (negative: silence first), from a position
-  // at or before it, the sample at 0 or before for a new stream. The
-  // resampler is never started afresh partway: its output then differs from
-  // a reading from the start in the last bits, which the pictures' 8-bit
-  // samples now and then show, so what lies before is read and dropped.
+  // at or before it, the sample at 0 or before for a new stream. A
+  // resampler begun afresh partway gives the words of one run from the
+  // start only past a point of its grid (resampler_grid.h); elsewhere its
+  // output differs in the last bits, which the pictures' 8-bit samples now
+  // and then show. So the filter begins again at the latest point before
+  // `first` where that spares it more than a second of work and the decoder
+  // can get there (by a jump, or reading on without the filter), and what
+  // lies between is read and dropped.
   void MoveTo(std::int64_t first) {
     if (first <= position_) {
       position_ = std::min(first, position_);
       return;
     }
-    const std::int64_t from = std::max<std::int64_t>(position_, 0);
-    if (resampler_ == nullptr)
-      reader_->Seek(std::max<std::int64_t>(first, 0));
-    else
-      discard_ += std::max<std::int64_t>(first, 0) - from;
+    const std::int64_t from = std::max<std::int64_t>(position_, 0), to = std::max<std::int64_t>(first, 0);
+    if (resampler_ == nullptr) {
+      reader_->Seek(to);
+    } else {
+      discard_ += to - from;
+      const std::int64_t next = to - discard_;  // the filter's next output
+      const std::optional<RestartPoint> point = to < length_ ? RestartBefore(reader_->rate(), to) : std::nullopt;
+      if (point && point->output > next + kSampleRate &&
+          (reader_->jumps() || point->input >= reader_->position())) {
+        RestartFilterAt(*point);
+        discard_ = to - point->output;
+      }
+    }
     position_ = first;
   }
 
@@ -101,6 +115,14 @@ class AudioFileStream : public SampleStream {
     resampler_ = std::make_unique<Resampler>(static_cast<double>(reader_->rate()));
     input_.resize(2 * kBlockSamples);
     output_.resize(2 * kBlockSamples);
+  }
+
+  void RestartFilterAt(const RestartPoint& point) {
+    reader_->Seek(point.input);
+    resampler_ = std::make_unique<Resampler>(static_cast<double>(reader_->rate()));
+    inputAt_ = inputEnd_ = outputAt_ = outputEnd_ = 0;
+    inputEnded_ = drained_ = false;
+    inputSamples_ = point.input;
   }
 
   // Up to count samples of the file at kSampleRate; 0 when it has no more.

@@ -122,9 +122,12 @@ class StreamsOpenedAnywhere : public ::testing::TestWithParam<SeekCase> {};
 // there, word for word, whatever the codec, container and rate: where the
 // decoder jumps (lands a second early, takes its stamps once they agree,
 // reckons from the first block's stamp) and where it reads from the start
-// (decoders that never settle, Matroska's millisecond stamps, a rate the
-// resampler converts). Many starts, so that jumps land on every kind of
-// block, Vorbis's short ones among them.
+// (decoders that never settle, Matroska's millisecond stamps); at a rate the
+// resampler converts, where the filter begins again at a point of its grid
+// (after a jump, or reading on) and where the grid is too coarse for the
+// file (8 kHz). Many starts, so that jumps land on every kind of block,
+// Vorbis's short ones among them, and restarts at every distance past a
+// point of the grid.
 TEST_P(StreamsOpenedAnywhere, MatchTheStreamFromTheStart) {
   const SeekCase& c = GetParam();
   ScratchFolder folder;
@@ -161,13 +164,17 @@ TEST_P(StreamsOpenedAnywhere, MatchTheStreamFromTheStart) {
 INSTANTIATE_TEST_SUITE_P(
     , StreamsOpenedAnywhere,
     ::testing::Values(SeekCase{"Wav", testing::kWavFloat, 44100}, SeekCase{"Wav48000", testing::kWavFloat, 48000},
-                      SeekCase{"Wav22050", testing::kWavFloat, 22050}, SeekCase{"Flac", testing::kFlac16, 44100},
+                      SeekCase{"Wav22050", testing::kWavFloat, 22050}, SeekCase{"Wav8000", testing::kWav16, 8000},
+                      SeekCase{"Flac", testing::kFlac16, 44100}, SeekCase{"Flac48000", testing::kFlac16, 48000},
+                      SeekCase{"Flac96000", testing::kFlac16, 96000}, SeekCase{"Flac32000", testing::kFlac16, 32000},
+                      SeekCase{"Flac22050", testing::kFlac16, 22050},
                       SeekCase{"FlacInMatroska", {{"-c:a", "flac", "-f", "matroska"}}, 44100},
                       SeekCase{"WavPack", {{"-c:a", "wavpack", "-f", "wv"}}, 44100},
                       SeekCase{"Alac", {{"-c:a", "alac", "-f", "ipod"}}, 44100},
-                      SeekCase{"Mp3", testing::kMp3, 44100},
+                      SeekCase{"Mp3", testing::kMp3, 44100}, SeekCase{"Mp3At48000", testing::kMp3, 48000},
                       SeekCase{"AacM4a", {{"-c:a", "aac", "-f", "ipod"}}, 44100},
                       SeekCase{"AacAdts", {{"-c:a", "aac", "-f", "adts"}}, 44100},
+                      SeekCase{"AacAt48000", {{"-c:a", "aac", "-f", "ipod"}}, 48000},
                       // Long enough for a jump or two to land on a page whose
                       // first packets the demuxer stamps by guess.
                       SeekCase{"Vorbis", {{"-c:a", "libvorbis", "-q:a", "0", "-f", "ogg"}}, 44100, 40},

@@ -248,6 +248,13 @@ INSTANTIATE_TEST_SUITE_P(
     , SeekTable,
     ::testing::Values(SeekFormat{"Wav", "a.wav", {"-c:a", "pcm_s16le"}},
                       SeekFormat{"Flac", "a.flac", {"-c:a", "flac"}},
+                      // Resampled: the filter begins again at a point of
+                      // its grid; at 8 kHz the grid is too coarse for the file.
+                      SeekFormat{"Flac48000", "a48.flac", {"-c:a", "flac", "-ar", "48000"}},
+                      SeekFormat{"Flac96000", "a96.flac", {"-c:a", "flac", "-ar", "96000"}},
+                      SeekFormat{"Flac32000", "a32.flac", {"-c:a", "flac", "-ar", "32000"}},
+                      SeekFormat{"Flac22050", "a22.flac", {"-c:a", "flac", "-ar", "22050"}},
+                      SeekFormat{"Wav8000", "a8.wav", {"-c:a", "pcm_s16le", "-ar", "8000"}},
                       SeekFormat{"WavPack", "a.wv", {"-c:a", "wavpack"}},
                       SeekFormat{"Alac", "alac.m4a", {"-c:a", "alac"}},
                       SeekFormat{"Mp3", "a.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}},

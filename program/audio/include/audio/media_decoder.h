@@ -52,6 +52,11 @@ class MediaDecoder {
 
   // Moves to sample `sample` (0 <= sample <= samples()) of a regular file.
   void Seek(std::int64_t sample);
+  // The sample Read gives next.
+  std::int64_t position() const { return position_; }
+  // Whether Seek jumps, going back or far ahead, where otherwise it reads
+  // from the start or on from here.
+  bool jumps() const { return preroll_ >= 0; }
   // Reads up to count samples as interleaved stereo; 0 at the end. Throws
   // Error when the audio is damaged, Interrupted on Ctrl-C.
   std::size_t Read(float* stereo, std::size_t count);
