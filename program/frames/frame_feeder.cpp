@@ -51,7 +51,9 @@ bool FrameFeeder::Reaches(std::int64_t sample) {
 void FrameFeeder::Fill(std::int64_t end, HostFrame* hostFrame) {
   const std::int64_t first = host::WindowStart(end);
   const std::int64_t windowEnd = windowStart_ + static_cast<std::int64_t>(window_.size() / 2);
-  if (first < windowStart_) {
+  // Back, or more than a second on in a source read anywhere: a stream from
+  // there, which the source may jump to or already hold.
+  if (first < windowStart_ || (first - windowEnd > kSampleRate && source_.length() != kUnknownLength)) {
     stream_.reset();  // given back first, for the source to go on from
     stream_ = source_.Open(first);
     window_.clear();

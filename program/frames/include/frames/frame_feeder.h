@@ -18,7 +18,8 @@ class FrameFeeder {
 
   // Fills hostFrame with the 512 samples of each channel before sample `end`;
   // silence before the start and after the end of the source. Cheapest when
-  // end never decreases; going back reopens the stream.
+  // end never decreases; going back, or more than a second on where the
+  // source is not read once, opens a stream there.
   void Fill(std::int64_t end, HostFrame* hostFrame);
 
   // Whether the source has a sample at `sample`, at or after the start of
