@@ -14,7 +14,7 @@ constexpr std::int64_t kShortSeek = 5 * kSampleRate, kLongSeek = 30 * kSampleRat
 }  // namespace
 
 PlayFeed::PlayFeed(const SampleSource& audio, const std::string& name, std::int64_t start)
-    : audio_(audio),
+    : audio_(audio, kLongSeek + kSampleRate),
       rewindable_(audio.length() != kUnknownLength),
       name_(name),
       start_(start),

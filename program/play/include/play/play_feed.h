@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/sample_source.h"
+#include "audio/shared_reading.h"
 #include "play/audio_output.h"
 #include "play/live_feed.h"
 #include "play/playback_clock.h"
@@ -38,7 +39,9 @@ class PlayFeed : public LiveFeed {
   void TogglePause();
   void Queue(LiveGain& gain);
 
-  const SampleSource& audio_;
+  // The sound and the pictures share one reading of the file, which keeps
+  // what was heard in the last half minute.
+  const SharedReading audio_;
   bool rewindable_;
   std::string name_;
   std::int64_t start_;
