@@ -10,3 +10,9 @@ target_compile_options(kelvane_flags INTERFACE
 if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
   target_compile_options(kelvane_flags INTERFACE -msse2 -mfpmath=sse)
 endif()
+# clang (the fuzz build, emscripten) stops evaluating constant expressions
+# long before the power tables computed at compile time are done: Debian's
+# clang 14 needs about 4.2 million steps for them, so twice that.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(kelvane_flags INTERFACE -fconstexpr-steps=8000000)
+endif()
