@@ -3,6 +3,7 @@
 #include <gst/audio/audio.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,7 +29,11 @@ struct VisState {
   std::shared_ptr<const ModuleLibrary> module;
   std::mutex ringLock;      // the ring, against flushes from another thread
   SampleRing ring;
-  GstClockTime nextFrom = GST_CLOCK_TIME_NONE;  // the next frame lies at or after this time
+  // The next frame lies at or after nextFrom, once started; past the
+  // clock's last time (nextFrom at its top) no frame comes until the next
+  // timeline.
+  bool started = false;
+  guint64 nextFrom = 0;
   HostFrame frame{};
   // The base class's own pad functions, which these wrap.
   GstPadChainFunction baseChain = nullptr;
@@ -93,10 +98,19 @@ std::int64_t PositionOf(GstClockTime time) { return kelvane::host::NanosecondsTo
 
 GstClockTime TimeOf(std::int64_t position) { return kelvane::host::SampleToNanoseconds(position); }
 
-// After the ring starts afresh, frames resume at its start, not in the hole.
+// After the ring starts afresh, frames resume at its start, not in the hole;
+// never earlier than a frame already pushed on this timeline.
 void Restarted(VisState& state) {
   const GstClockTime start = TimeOf(state.ring.start());
-  if (!GST_CLOCK_TIME_IS_VALID(state.nextFrom) || start > state.nextFrom) state.nextFrom = start;
+  if (!state.started || start > state.nextFrom) state.nextFrom = start;
+  state.started = true;
+}
+
+// A new timeline: nothing heard, no frame pushed.
+void Forget(VisState& state) {
+  state.ring.Reset();
+  state.started = false;
+  state.nextFrom = 0;
 }
 
 void TakeBuffer(VisState& state, GstBuffer* buffer) {
@@ -139,11 +153,15 @@ GstFlowReturn PushFrameTime(VisState& state, GstPad* pad, GstObject* parent, Gst
   return state.baseChain(pad, parent, chunk);
 }
 
-// Every frame on the grid n/F whose samples have all arrived.
+// Every frame on the grid n/F whose samples have all arrived, up to the
+// clock's last valid time: a frame whose time lies beyond it (GStreamer's
+// scaling saturates there) is never made, so the frames end at the top of
+// the range instead of wrapping to 0.
 GstFlowReturn PushFrames(VisState& state, GstAudioVisualizer* scope, GstPad* pad, GstObject* parent) {
   GstClockTime from = GST_CLOCK_TIME_NONE;
   {
     const std::lock_guard<std::mutex> hold(state.ringLock);
+    if (!state.started) return GST_FLOW_OK;
     from = state.nextFrom;
   }
   if (!GST_CLOCK_TIME_IS_VALID(from)) return GST_FLOW_OK;
@@ -161,11 +179,12 @@ GstFlowReturn PushFrames(VisState& state, GstAudioVisualizer* scope, GstPad* pad
     GstClockTime time = GST_CLOCK_TIME_NONE;
     {
       const std::lock_guard<std::mutex> hold(state.ringLock);
-      if (!GST_CLOCK_TIME_IS_VALID(state.nextFrom)) return GST_FLOW_OK;
+      if (!state.started) return GST_FLOW_OK;
       const guint64 frame = gst_util_uint64_scale_ceil(state.nextFrom, rateN, rateD * GST_SECOND);
       time = gst_util_uint64_scale(frame, rateD * GST_SECOND, rateN);
+      if (!GST_CLOCK_TIME_IS_VALID(time)) return GST_FLOW_OK;
       if (state.ring.empty() || PositionOf(time) >= state.ring.end()) return GST_FLOW_OK;
-      state.nextFrom = time + 1;
+      state.nextFrom = time + 1;  // at most the top: time is below it
     }
     const GstFlowReturn flow = PushFrameTime(state, pad, parent, time, scope->req_spf);
     if (flow != GST_FLOW_OK) return flow;
@@ -186,8 +205,7 @@ gboolean Event(GstPad* pad, GstObject* parent, GstEvent* event) {
     case GST_EVENT_SEGMENT: {
       // A seek or a new stream: a new timeline, nothing of the old one heard.
       const std::lock_guard<std::mutex> hold(state.ringLock);
-      state.ring.Reset();
-      state.nextFrom = GST_CLOCK_TIME_NONE;
+      Forget(state);
       break;
     }
     case GST_EVENT_GAP: {
@@ -195,7 +213,9 @@ gboolean Event(GstPad* pad, GstObject* parent, GstEvent* event) {
       GstClockTime time = GST_CLOCK_TIME_NONE, duration = GST_CLOCK_TIME_NONE;
       gst_event_parse_gap(event, &time, &duration);
       if (!GST_CLOCK_TIME_IS_VALID(time) || !GST_CLOCK_TIME_IS_VALID(duration) || duration == 0) break;
-      const std::int64_t first = PositionOf(time), last = PositionOf(time + duration);
+      // Its end, where it would lie beyond the clock, at the clock's top.
+      const GstClockTime end = time + std::min<guint64>(duration, GST_CLOCK_TIME_NONE - time);
+      const std::int64_t first = PositionOf(time), last = PositionOf(end);
       {
         const std::lock_guard<std::mutex> hold(state.ringLock);
         if (last > first && state.ring.WriteSilence(first, static_cast<std::size_t>(last - first)))
@@ -259,8 +279,7 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
   const GstStateChangeReturn result = GST_ELEMENT_CLASS(kelvane_vis_parent_class)->change_state(element, transition);
   if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) {
     const std::lock_guard<std::mutex> hold(StateOf(self).ringLock);
-    StateOf(self).ring.Reset();
-    StateOf(self).nextFrom = GST_CLOCK_TIME_NONE;
+    Forget(StateOf(self));
   } else if (transition == GST_STATE_CHANGE_READY_TO_NULL) {
     const std::lock_guard<std::mutex> hold(StateOf(self).lock);
     StateOf(self).module.reset();

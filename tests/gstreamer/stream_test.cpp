@@ -5,7 +5,9 @@
 #include <gst/audio/audio.h>
 #include <gst/check/gstharness.h>
 
+#include <algorithm>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "gst_test_support.h"
@@ -20,13 +22,13 @@ GstClockTime AtSample(std::int64_t n) { return gst_util_uint64_scale(static_cast
 
 class Harness {
  public:
-  Harness() {
+  explicit Harness(const std::string& size = "width=320,height=240") {
     InitGst();
     harness_ = gst_harness_new("kelvanevis");
     gst_harness_set_src_caps_str(harness_, kAudioCaps);
     const std::string video = std::string("video/x-raw,format=") +
-                              (G_BYTE_ORDER == G_LITTLE_ENDIAN ? "BGRx" : "xRGB") +
-                              ",width=320,height=240,framerate=60/1,pixel-aspect-ratio=1/1";
+                              (G_BYTE_ORDER == G_LITTLE_ENDIAN ? "BGRx" : "xRGB") + "," + size +
+                              ",framerate=60/1,pixel-aspect-ratio=1/1";
     gst_harness_set_sink_caps_str(harness_, video.c_str());
   }
   ~Harness() { gst_harness_teardown(harness_); }
@@ -46,6 +48,36 @@ class Harness {
   }
   void Event(GstEvent* event) { ASSERT_TRUE(gst_harness_push_event(harness_, event)); }
 
+  // count samples of a tone stamped pts (GST_CLOCK_TIME_NONE: unstamped).
+  GstFlowReturn PushStamped(GstClockTime pts, std::int64_t count, GstBufferFlags flags) {
+    std::vector<std::int16_t> stereo;
+    AddTones(&stereo, 0.0, static_cast<double>(count) / kRate, 900.0, 3100.0, 20000);
+    stereo.resize(static_cast<std::size_t>(2 * count), 0);
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, stereo.size() * 2, nullptr);
+    gst_buffer_fill(buffer, 0, stereo.data(), stereo.size() * 2);
+    GST_BUFFER_PTS(buffer) = pts;
+    GST_BUFFER_FLAG_SET(buffer, flags);
+    return gst_harness_push(harness_, buffer);
+  }
+
+  // After `limit` frames the element's pushes fail, so that an element that
+  // would push frames without end stops with an error instead.
+  void LimitFrames(guint limit) {
+    limit_ = limit;
+    GstPad* src = gst_element_get_static_pad(harness_->element, "src");
+    gst_pad_add_probe(
+        src, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer self) {
+          auto* harness = static_cast<Harness*>(self);
+          if (++harness->pushed_ <= harness->limit_) return GST_PAD_PROBE_OK;
+          gst_buffer_unref(GST_PAD_PROBE_INFO_BUFFER(info));
+          GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_ERROR;
+          return GST_PAD_PROBE_HANDLED;
+        },
+        this, nullptr);
+    gst_object_unref(src);
+  }
+
   // The frames the element has pushed so far.
   std::vector<Frame> Frames() {
     std::vector<Frame> frames;
@@ -62,6 +94,7 @@ class Harness {
 
  private:
   GstHarness* harness_ = nullptr;
+  guint limit_ = 0, pushed_ = 0;
 };
 
 // Frames at n/60 s from `first` on, each as kelvane draws the same moment of
@@ -125,6 +158,84 @@ TEST(KelvaneVisStream, AfterAFlushFramesFollowTheNewSegmentAlone) {
   // From 2 s on; the first frame's samples, before 2 s, are silence here
   // too, though before the flush 0 to 0.5 s was heard.
   ExpectFrames(harness.Frames(), 120, 30, folder / "heard.wav");
+}
+
+// "" when every frame's time is a valid time on the 60 fps grid, from
+// `from` on (less a sample's rounding), each later than the one before;
+// else the first frame that is not.
+std::string FirstFrameOffTheClock(const std::vector<Frame>& frames, GstClockTime from) {
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const GstClockTime time = frames[i].time;
+    const std::string which = "frame " + std::to_string(i) + " at " + std::to_string(time);
+    if (!GST_CLOCK_TIME_IS_VALID(time)) return which + ": no time";
+    if (time + GST_MSECOND < from) return which + ": before " + std::to_string(from);
+    if (i > 0 && time <= frames[i - 1].time) return which + ": not after the one before";
+    const guint64 n = gst_util_uint64_scale_ceil(time, 60, GST_SECOND);
+    if (FrameTime(static_cast<std::int64_t>(n), 60) != time) return which + ": off the grid";
+  }
+  return "";
+}
+
+// Stamps anywhere on the clock, up to its top, none at all and jumps back:
+// every frame's time is a valid time on the 60 fps grid, later than the
+// one before, and the frames are as many as the audio fed lasts, however
+// the stamps fall; near the top the frames go up to it and end there.
+TEST(KelvaneVisClock, AnyStampGivesBoundedFramesOnTheGridWithoutWrapping) {
+  constexpr GstClockTime kTop = GST_CLOCK_TIME_NONE - 1;  // the last valid time
+  constexpr auto kNone = static_cast<GstBufferFlags>(0);
+  constexpr auto kJump = GST_BUFFER_FLAG_DISCONT;
+  struct Buffer {
+    GstClockTime pts;  // GST_CLOCK_TIME_NONE: unstamped, it follows the last
+    std::int64_t samples;
+    GstBufferFlags flags;
+  };
+  struct Gap {
+    GstClockTime time, duration;
+  };
+  const struct {
+    const char* name;
+    std::vector<Buffer> buffers;
+    std::vector<Gap> gaps;          // gap events after the buffers
+    GstClockTime from;              // no frame before this time (less a sample's rounding)
+    std::size_t atLeast;            // frames that must come
+  } rows[] = {
+      {"across the top", {{kTop - GST_SECOND / 2, 44100, kNone}}, {}, kTop - GST_SECOND / 2, 25},
+      {"at the last valid time", {{kTop, 1000, kNone}}, {}, kTop, 0},
+      {"a frame before the top", {{kTop - GST_SECOND / 60, 2000, kNone}}, {}, kTop - GST_SECOND / 60, 0},
+      {"stamped, then unstamped up to the top and past it",
+       {{kTop - 2 * GST_SECOND, 44100, kNone}, {GST_CLOCK_TIME_NONE, 44100, kNone}, {GST_CLOCK_TIME_NONE, 44100, kNone}},
+       {}, kTop - 2 * GST_SECOND, 100},
+      {"never stamped", {{GST_CLOCK_TIME_NONE, 22050, kNone}, {GST_CLOCK_TIME_NONE, 22050, kNone}}, {}, 0, 55},
+      {"back and forth", {{10 * GST_SECOND, 22050, kNone}, {2 * GST_SECOND, 22050, kJump},
+                          {GST_SECOND, 22050, kNone}, {11 * GST_SECOND, 22050, kNone}}, {}, 10 * GST_SECOND, 25},
+      {"the top, then back to the start",
+       {{kTop - GST_SECOND / 4, 22050, kNone}, {0, 22050, kJump}, {GST_SECOND, 22050, kNone}}, {},
+       kTop - GST_SECOND / 4, 10},
+      {"a gap event across the top", {{kTop - 3 * GST_SECOND, 4410, kNone}}, {{kTop - 2 * GST_SECOND, 10 * GST_SECOND}},
+       kTop - 3 * GST_SECOND, 100},
+      {"a gap event to the top", {{GST_SECOND, 4410, kNone}}, {{GST_SECOND, GST_CLOCK_TIME_NONE - GST_SECOND}},
+       GST_SECOND, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Frames as long as the audio lasts, each buffer starting a frame
+    // early at most, and of a gap only its last ringful.
+    double seconds = 0;
+    for (const Buffer& buffer : row.buffers) seconds += static_cast<double>(buffer.samples) / kRate + 1.0 / 60;
+    for (const Gap& gap : row.gaps)
+      seconds += std::min(static_cast<double>(gap.duration) / GST_SECOND, 6.0) + 1.0 / 60;
+    const auto bound = static_cast<std::size_t>(seconds * 60) + 1;
+
+    Harness harness("width=32,height=18");
+    harness.LimitFrames(static_cast<guint>(bound) + 100);
+    for (const Buffer& buffer : row.buffers) EXPECT_EQ(harness.PushStamped(buffer.pts, buffer.samples, buffer.flags), GST_FLOW_OK);
+    for (const Gap& gap : row.gaps) harness.Event(gst_event_new_gap(gap.time, gap.duration));
+    harness.Event(gst_event_new_eos());
+    const std::vector<Frame> frames = harness.Frames();
+    EXPECT_LE(frames.size(), bound);
+    EXPECT_GE(frames.size(), row.atLeast);
+    EXPECT_EQ(FirstFrameOffTheClock(frames, row.from), "");
+  }
 }
 
 // The stamps of buffers and frames become sample positions, and positions
