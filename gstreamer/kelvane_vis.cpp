@@ -120,10 +120,16 @@ void TakeBuffer(VisState& state, GstBuffer* buffer) {
   std::int64_t first = ring.empty() ? 0 : ring.end();
   if (GST_BUFFER_PTS_IS_VALID(buffer)) {
     const std::int64_t stamped = PositionOf(GST_BUFFER_PTS(buffer));
-    // Within a sample of where the last buffer ended is the same stream,
-    // its time rounded; further away is a jump or a hole.
+    // A stamp within one sample of where the last buffer ended (end - 1 to
+    // end + 1) continues the stream there: a stamp is a time rounded to the
+    // nanosecond, made by upstream from its own count, and rounded again to
+    // a sample here, so a contiguous stream may land a sample early or
+    // late. Two samples or more away is a hole (silence up to the stamp) or
+    // a jump back (the ring starts afresh), as is any buffer marked as a
+    // discontinuity.
+    constexpr std::int64_t kFollowsWithin = 1;
     const bool follows = !ring.empty() && !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DISCONT) &&
-                         stamped >= ring.end() - 1 && stamped <= ring.end() + 1;
+                         stamped >= ring.end() - kFollowsWithin && stamped <= ring.end() + kFollowsWithin;
     if (!follows) first = stamped;
   }
   bool afresh = false;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,16 +49,21 @@ class Harness {
   }
   void Event(GstEvent* event) { ASSERT_TRUE(gst_harness_push_event(harness_, event)); }
 
-  // count samples of a tone stamped pts (GST_CLOCK_TIME_NONE: unstamped).
-  GstFlowReturn PushStamped(GstClockTime pts, std::int64_t count, GstBufferFlags flags) {
-    std::vector<std::int16_t> stereo;
-    AddTones(&stereo, 0.0, static_cast<double>(count) / kRate, 900.0, 3100.0, 20000);
-    stereo.resize(static_cast<std::size_t>(2 * count), 0);
+  // Interleaved stereo samples stamped pts (GST_CLOCK_TIME_NONE: unstamped).
+  GstFlowReturn PushSamples(const std::vector<std::int16_t>& stereo, GstClockTime pts, GstBufferFlags flags) {
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, stereo.size() * 2, nullptr);
     gst_buffer_fill(buffer, 0, stereo.data(), stereo.size() * 2);
     GST_BUFFER_PTS(buffer) = pts;
     GST_BUFFER_FLAG_SET(buffer, flags);
     return gst_harness_push(harness_, buffer);
+  }
+
+  // count samples of a tone stamped pts.
+  GstFlowReturn PushStamped(GstClockTime pts, std::int64_t count, GstBufferFlags flags) {
+    std::vector<std::int16_t> stereo;
+    AddTones(&stereo, 0.0, static_cast<double>(count) / kRate, 900.0, 3100.0, 20000);
+    stereo.resize(static_cast<std::size_t>(2 * count), 0);
+    return PushSamples(stereo, pts, flags);
   }
 
   // After `limit` frames the element's pushes fail, so that an element that
@@ -158,6 +164,69 @@ TEST(KelvaneVisStream, AfterAFlushFramesFollowTheNewSegmentAlone) {
   // From 2 s on; the first frame's samples, before 2 s, are silence here
   // too, though before the flush 0 to 0.5 s was heard.
   ExpectFrames(harness.Frames(), 120, 30, folder / "heard.wav");
+}
+
+// A buffer after a contiguous feed, stamped near where the feed ends: up to
+// a sample early or late it continues the feed (its stamp rounded), two
+// samples late leaves a hole of silence, two early starts afresh there. Each
+// is told by its frames, against feeds in one buffer that need no rule.
+TEST(KelvaneVisStream, ABufferStampedWithinASampleOfTheEndContinuesTheFeed) {
+  // Noise, so that a shift of one sample changes the picture.
+  std::vector<std::int16_t> before, after;
+  std::uint32_t seed = 12345;
+  const auto noise = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(seed >> 16) - 32768);
+  };
+  constexpr std::int64_t kEnd = 30000, kAfter = 20000;  // the feed's end lies inside a frame's window
+  for (std::int64_t i = 0; i < 2 * kEnd; ++i) before.push_back(noise());
+  for (std::int64_t i = 0; i < 2 * kAfter; ++i) after.push_back(noise());
+  const auto joined = [&](std::int64_t silent) {
+    std::vector<std::int16_t> all = before;
+    all.resize(all.size() + static_cast<std::size_t>(2 * silent), 0);
+    all.insert(all.end(), after.begin(), after.end());
+    return all;
+  };
+  constexpr auto kPlain = static_cast<GstBufferFlags>(0);
+  // The frames at each time, of the feed in one buffer from `first` on.
+  const auto framesOf = [&](const std::vector<std::int16_t>& stereo, std::int64_t first) {
+    Harness harness("width=64,height=36");
+    EXPECT_EQ(harness.PushSamples(stereo, AtSample(first), kPlain), GST_FLOW_OK);
+    harness.Event(gst_event_new_eos());
+    std::map<GstClockTime, Picture> byTime;
+    for (Frame& frame : harness.Frames()) byTime[frame.time] = std::move(frame.picture);
+    return byTime;
+  };
+  const auto contiguous = framesOf(joined(0), 0);
+  const auto holeOfTwo = framesOf(joined(2), 0);
+  const auto afreshTwoEarly = framesOf(after, kEnd - 2);
+
+  const struct {
+    std::int64_t offset;  // of the stamp from the feed's end, in samples
+    const std::map<GstClockTime, Picture>* expected;
+  } rows[] = {{-1, &contiguous}, {0, &contiguous}, {1, &contiguous}, {2, &holeOfTwo}, {-2, &afreshTwoEarly}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE("stamped " + std::to_string(row.offset) + " from the end");
+    Harness harness("width=64,height=36");
+    EXPECT_EQ(harness.PushSamples(before, AtSample(0), kPlain), GST_FLOW_OK);
+    EXPECT_EQ(harness.PushSamples(after, AtSample(kEnd + row.offset), kPlain), GST_FLOW_OK);
+    harness.Event(gst_event_new_eos());
+    // The frames whose windows hold the second buffer, where both have one.
+    int compared = 0, unlike = 0;
+    for (const Frame& frame : harness.Frames()) {
+      if (host::NanosecondsToSample(frame.time) <= kEnd + 2) continue;
+      const auto found = row.expected->find(frame.time);
+      if (found == row.expected->end()) continue;
+      ++compared;
+      EXPECT_EQ(Difference(frame.picture, found->second), "") << "frame at " << Seconds(frame.time);
+      for (const auto* other : {&contiguous, &holeOfTwo, &afreshTwoEarly}) {
+        const auto same = other->find(frame.time);
+        if (other != row.expected && same != other->end() && Difference(frame.picture, same->second) != "") ++unlike;
+      }
+    }
+    EXPECT_GE(compared, 20);
+    EXPECT_GT(unlike, 0) << "the three readings draw alike: the rows tell nothing";
+  }
 }
 
 // "" when every frame's time is a valid time on the 60 fps grid, from
