@@ -4,10 +4,12 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/frame_samples.h"
 #include "host/sample_clock.h"
@@ -35,6 +37,11 @@ struct VisState {
   bool started = false;
   guint64 nextFrom = 0;
   HostFrame frame{};
+  // The base class's shading, followed through its property's notifications
+  // (reading the property while a frame renders could wait on the base
+  // class's own lock), and the module's picture when it is on.
+  std::atomic<bool> shading{false};
+  std::vector<std::uint32_t> drawn;
   // The base class's own pad functions, which these wrap.
   GstPadChainFunction baseChain = nullptr;
   GstPadEventFunction baseEvent = nullptr;
@@ -241,6 +248,24 @@ gboolean Setup(GstAudioVisualizer* scope) {
   return TRUE;
 }
 
+// With shading on, the base class hands Render the last frame shaded and
+// expects the new picture drawn over it. The module clears its buffer to 0
+// and every pixel it draws has 0xFF in its top byte, so its picture goes to
+// a buffer of its own and only the pixels it drew cover the shaded frame.
+void DrawOverShaded(VisState& state, GstVideoFrame* video) {
+  const int width = GST_VIDEO_FRAME_WIDTH(video), height = GST_VIDEO_FRAME_HEIGHT(video);
+  state.drawn.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  state.module->info().render(state.drawn.data(), width, height, width, &state.frame);
+  auto* bytes = static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(video, 0));
+  const gint stride = GST_VIDEO_FRAME_PLANE_STRIDE(video, 0);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(bytes + static_cast<std::ptrdiff_t>(y) * stride);
+    const std::uint32_t* picture = state.drawn.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    for (int x = 0; x < width; ++x)
+      if ((picture[x] >> 24) != 0) row[x] = picture[x];
+  }
+}
+
 // The audio the base class passes is PushFrameTime's stand-in; the frame's
 // samples come from the ring, by the frame's time.
 gboolean Render(GstAudioVisualizer* scope, GstBuffer*, GstVideoFrame* video) {
@@ -253,11 +278,21 @@ gboolean Render(GstAudioVisualizer* scope, GstBuffer*, GstVideoFrame* video) {
     GST_LOG_OBJECT(scope, "frame at %" GST_TIME_FORMAT ": samples to %" G_GINT64_FORMAT " of %" G_GINT64_FORMAT,
                    GST_TIME_ARGS(time), end, state.ring.end());
   }
+  if (state.shading.load()) {
+    DrawOverShaded(state, video);
+    return TRUE;
+  }
   const gint stride = GST_VIDEO_FRAME_PLANE_STRIDE(video, 0);
   auto* pixels = static_cast<std::uint32_t*>(GST_VIDEO_FRAME_PLANE_DATA(video, 0));
   state.module->info().render(pixels, GST_VIDEO_FRAME_WIDTH(video), GST_VIDEO_FRAME_HEIGHT(video),
                               stride / 4, &state.frame);
   return TRUE;
+}
+
+void ShaderChanged(GObject* object, GParamSpec*, gpointer) {
+  GstAudioVisualizerShader shader = GST_AUDIO_VISUALIZER_SHADER_NONE;
+  g_object_get(object, "shader", &shader, nullptr);
+  StateOf(object).shading.store(shader != GST_AUDIO_VISUALIZER_SHADER_NONE);
 }
 
 bool LoadModule(KelvaneVis* self) {
@@ -350,9 +385,12 @@ static void kelvane_vis_class_init(KelvaneVisClass* klass) {
 static void kelvane_vis_init(KelvaneVis* self) {
   self->state = new VisState;
   GST_AUDIO_VISUALIZER(self)->req_spf = kelvane::host::kFrameSamples;
-  // The module clears and redraws every pixel, so the base class's shading
-  // of the last frame could never show; it would only cost a copy a frame.
+  // Unshaded unless asked: each frame is then the module's picture alone,
+  // as kelvane draws it. Asked, the trails of the last frames show where
+  // the module draws nothing, as with any visualiser of this base class.
+  g_signal_connect(self, "notify::shader", G_CALLBACK(ShaderChanged), nullptr);
   g_object_set(self, "shader", GST_AUDIO_VISUALIZER_SHADER_NONE, nullptr);
+  ShaderChanged(G_OBJECT(self), nullptr, nullptr);  // notifications wait for the end of construction
   GstPad* sink = gst_element_get_static_pad(GST_ELEMENT(self), "sink");
   self->state->baseChain = GST_PAD_CHAINFUNC(sink);
   self->state->baseEvent = GST_PAD_EVENTFUNC(sink);

@@ -66,6 +66,33 @@ class Harness {
     return PushSamples(stereo, pts, flags);
   }
 
+  GstElement* element() const { return harness_->element; }
+
+  // The words of the frames pushed so far, the top byte kept, row by row.
+  std::vector<std::vector<std::uint32_t>> Words() {
+    std::vector<std::vector<std::uint32_t>> frames;
+    GstCaps* caps = gst_pad_get_current_caps(harness_->sinkpad);
+    GstVideoInfo info;
+    const bool known = caps != nullptr && gst_video_info_from_caps(&info, caps);
+    while (GstBuffer* buffer = gst_harness_try_pull(harness_)) {
+      GstVideoFrame video;
+      if (known && gst_video_frame_map(&video, &info, buffer, GST_MAP_READ)) {
+        std::vector<std::uint32_t> words;
+        const auto* bytes = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, 0));
+        for (int y = 0; y < GST_VIDEO_FRAME_HEIGHT(&video); ++y) {
+          const auto* row = reinterpret_cast<const std::uint32_t*>(
+              bytes + static_cast<std::ptrdiff_t>(y) * GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0));
+          words.insert(words.end(), row, row + GST_VIDEO_FRAME_WIDTH(&video));
+        }
+        frames.push_back(std::move(words));
+        gst_video_frame_unmap(&video);
+      }
+      gst_buffer_unref(buffer);
+    }
+    if (caps != nullptr) gst_caps_unref(caps);
+    return frames;
+  }
+
   // After `limit` frames the element's pushes fail, so that an element that
   // would push frames without end stops with an error instead.
   void LimitFrames(guint limit) {
@@ -164,6 +191,59 @@ TEST(KelvaneVisStream, AfterAFlushFramesFollowTheNewSegmentAlone) {
   // From 2 s on; the first frame's samples, before 2 s, are silence here
   // too, though before the flush 0 to 0.5 s was heard.
   ExpectFrames(harness.Frames(), 120, 30, folder / "heard.wav");
+}
+
+// Shading, asked for through the base class's properties: each frame is the
+// module's picture where it draws (every such word has 0xFF on top) and the
+// last frame, shaded, where it draws nothing. Shading that keeps the last
+// frame as it is (amount 0) shows it exactly; a fade darkens it.
+TEST(KelvaneVisShading, TrailsOfTheLastFramesShowWhereTheModuleDrawsNothing) {
+  std::vector<std::int16_t> sent;
+  AddTones(&sent, 0.0, 0.25, 400.0, 5000.0, 26000);
+  AddTones(&sent, 0.25, 0.5, 6000.0, 300.0, 12000);
+  // shader: a value of the property by its nick; "" leaves it alone.
+  const auto framesOf = [&](const char* shader, guint amount) {
+    Harness harness("width=96,height=54");
+    if (*shader != 0) {
+      gst_util_set_object_arg(G_OBJECT(harness.element()), "shader", shader);
+      g_object_set(harness.element(), "shade-amount", amount, nullptr);
+    }
+    harness.Push(sent, 0, static_cast<std::int64_t>(sent.size() / 2));
+    harness.Event(gst_event_new_eos());
+    return harness.Words();
+  };
+  // The default, and shading set off, are the module's pictures alone.
+  const auto plain = framesOf("", 0);
+  ASSERT_EQ(plain.size(), 30u);
+  EXPECT_EQ(framesOf("none", 0x00404040), plain);
+
+  const auto kept = framesOf("fade", 0);
+  const auto faded = framesOf("fade", 0x00404040);
+  ASSERT_EQ(kept.size(), plain.size());
+  ASSERT_EQ(faded.size(), plain.size());
+  std::size_t trails = 0, darker = 0;
+  for (std::size_t n = 0; n < plain.size(); ++n) {
+    for (std::size_t i = 0; i < plain[n].size(); ++i) {
+      const std::uint32_t module = plain[n][i];
+      const std::string where = "frame " + std::to_string(n) + ", word " + std::to_string(i);
+      if ((module >> 24) != 0 || n == 0) {
+        ASSERT_EQ(kept[n][i], module) << where;
+        ASSERT_EQ(faded[n][i], module) << where;
+        continue;
+      }
+      // The shader may change the unused top byte; the colour is kept.
+      ASSERT_EQ(kept[n][i] & 0x00FFFFFFu, kept[n - 1][i] & 0x00FFFFFFu) << where;
+      for (const int shift : {0, 8, 16}) {
+        const std::uint32_t now = (faded[n][i] >> shift) & 0xFFu;
+        const std::uint32_t earlier = (faded[n - 1][i] >> shift) & 0xFFu;
+        ASSERT_LE(now, earlier) << where;
+        darker += now < earlier;
+      }
+      trails += (kept[n][i] & 0x00FFFFFFu) != 0;
+    }
+  }
+  EXPECT_GT(trails, 1000u) << "no trail showed";
+  EXPECT_GT(darker, 1000u) << "nothing faded";
 }
 
 // A buffer after a contiguous feed, stamped near where the feed ends: up to
