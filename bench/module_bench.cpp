@@ -72,21 +72,21 @@ void BM_ResonatorLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_ResonatorLevel);
 
-// Both channels of kMaxLaneBands bands per call, through each set of lanes
-// (0 plain, 1 SSE2, 2 AVX2); items are bands.
+// Both channels of kMaxLaneBands bands per call, through lanes of each
+// width (lanes::LaneWidth: 0 plain, 1 SSE2, 2 AVX2); items are bands.
 void BM_ResonatorLevelsOfBands(benchmark::State& state) {
   ModuleInit();
   const auto frame = MakeFrame(kLoud);
   LaneSamples samples;
   PrepareLaneSamples(frame.get(), &samples);
   double upper[kMaxLaneBands], lower[kMaxLaneBands];
-  const int lanes = static_cast<int>(state.range(0));
-  if (!ResonatorLevelsOfBandsWith(lanes, samples, BandCoefficients + 500, BandWeights + 500, kMaxLaneBands, upper, lower)) {
+  const auto width = static_cast<lanes::LaneWidth>(state.range(0));
+  if (!ResonatorLevelsOfBandsWith(width, samples, BandCoefficients + 500, BandWeights + 500, kMaxLaneBands, upper, lower)) {
     state.SkipWithError("these lanes are not available here");
     return;
   }
   for (auto _ : state) {
-    ResonatorLevelsOfBandsWith(lanes, samples, BandCoefficients + 500, BandWeights + 500, kMaxLaneBands, upper, lower);
+    ResonatorLevelsOfBandsWith(width, samples, BandCoefficients + 500, BandWeights + 500, kMaxLaneBands, upper, lower);
     benchmark::DoNotOptimize(upper);
     benchmark::DoNotOptimize(lower);
   }

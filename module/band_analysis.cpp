@@ -1,3 +1,4 @@
+// The resonator analysis: the coefficient and weight tables (ModuleInit) and the level of a band.
 #include <cmath>
 #include <cstdlib>
 

@@ -1,17 +1,16 @@
+// The resonator analysis of runs of bands: its plain, SSE2 and AVX2 forms, and the choice among them.
 #include "band_lanes.h"
 
-#include <atomic>
 #include <cmath>
 
+#include "lanes/lane_width.h"
 #include "module/module.h"
 #include "module/power.h"
 
-#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
-#define KELVANE_LANES_SSE2 1
+#if KELVANE_LANES_SSE2
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-#define KELVANE_LANES_AVX2 1
+#if KELVANE_LANES_AVX2
 #include <immintrin.h>
 #endif
 
@@ -93,13 +92,12 @@ void Sse2Lanes(const LaneSamples& samples, const double* k, int count, LaneState
 #endif
 
 #if KELVANE_LANES_AVX2
-// A vector holds two bands, both channels of each; no fused multiply-add is
-// enabled here, so the product is rounded before the subtraction as above.
+// A vector holds two bands, both channels of each; the product is rounded
+// before the subtraction as above.
 constexpr int kAvx2Group = 6;
 
 template <int Group>
-__attribute__((target("avx2"))) void Avx2Group(const LaneSamples& samples, const double* k,
-                                               double* p, double* v) {
+KELVANE_AVX2_TARGET void Avx2Group(const LaneSamples& samples, const double* k, double* p, double* v) {
   __m256d state[Group], change[Group], spring[Group];
   for (int g = 0; g < Group; ++g) {
     state[g] = _mm256_setzero_pd();
@@ -121,8 +119,8 @@ __attribute__((target("avx2"))) void Avx2Group(const LaneSamples& samples, const
 }
 
 template <int Group>
-__attribute__((target("avx2"))) void Avx2Rest(const LaneSamples& samples, const double* k,
-                                              int restPairs, double* p, double* v) {
+KELVANE_AVX2_TARGET void Avx2Rest(const LaneSamples& samples, const double* k, int restPairs, double* p,
+                                  double* v) {
   if constexpr (Group > 1) {
     if (restPairs == Group - 1) return Avx2Group<Group - 1>(samples, k, p, v);
     return Avx2Rest<Group - 1>(samples, k, restPairs, p, v);
@@ -140,20 +138,6 @@ void Avx2Lanes(const LaneSamples& samples, const double* k, int count, LaneState
   }
   // An odd band left over runs in one SSE2 vector, its two channels side by side.
   if (band < count) Sse2Group<1>(samples, k + band, out->p + 2 * band, out->v + 2 * band);
-}
-
-bool ProcessorHasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-#endif
-
-std::atomic<bool> narrowForced{false};
-
-#if KELVANE_LANES_AVX2
-bool HasAvx2() {
-  static const bool processorHasIt = ProcessorHasAvx2();
-  return processorHasIt && !narrowForced.load(std::memory_order_relaxed);
 }
 #endif
 
@@ -176,8 +160,6 @@ void Finish(const LaneStates& states, const double* k, const double* weight, int
 
 }  // namespace
 
-void ForceNarrowPaths(bool narrow) { narrowForced.store(narrow, std::memory_order_relaxed); }
-
 void PrepareLaneSamples(const HostFrame* frame, LaneSamples* samples) {
   bool silent = true;
   for (int n = 0; n < kSteps; ++n) {
@@ -188,17 +170,17 @@ void PrepareLaneSamples(const HostFrame* frame, LaneSamples* samples) {
   samples->silent = silent;
 }
 
-bool ResonatorLevelsOfBandsWith(int lanes, const LaneSamples& samples, const double* k,
+bool ResonatorLevelsOfBandsWith(lanes::LaneWidth width, const LaneSamples& samples, const double* k,
                                 const double* weight, int count, double* first, double* second) {
   LaneStates states;
-  switch (lanes) {
-    case 0: PlainLanes(samples, k, count, &states); break;
+  switch (width) {
+    case lanes::LaneWidth::kPlain: PlainLanes(samples, k, count, &states); break;
 #if KELVANE_LANES_SSE2
-    case 1: Sse2Lanes(samples, k, count, &states); break;
+    case lanes::LaneWidth::k128: Sse2Lanes(samples, k, count, &states); break;
 #endif
 #if KELVANE_LANES_AVX2
-    case 2:
-      if (!HasAvx2()) return false;
+    case lanes::LaneWidth::k256:
+      if (lanes::Lanes() < lanes::LaneWidth::k256) return false;
       Avx2Lanes(samples, k, count, &states);
       break;
 #endif
@@ -218,13 +200,9 @@ void ResonatorLevelsOfBands(const LaneSamples& samples, const double* k, const d
     return;
   }
 #if KELVANE_LANES_AVX2
-  if (ResonatorLevelsOfBandsWith(2, samples, k, weight, count, first, second)) return;
+  if (ResonatorLevelsOfBandsWith(lanes::LaneWidth::k256, samples, k, weight, count, first, second)) return;
 #endif
-#if KELVANE_LANES_SSE2
-  ResonatorLevelsOfBandsWith(1, samples, k, weight, count, first, second);
-#else
-  ResonatorLevelsOfBandsWith(0, samples, k, weight, count, first, second);
-#endif
+  ResonatorLevelsOfBandsWith(lanes::kBuildLanes, samples, k, weight, count, first, second);
 }
 
 }  // namespace kelvane

@@ -2,12 +2,13 @@
 // of a vector runs one band of one channel through the same additions,
 // multiplications and subtractions, in the same order, as ResonatorLevel, so
 // every level has the same bits. SSE2 on every x86 target, AVX2 where the
-// processor has it (checked at run time, x86-64 only), plain code elsewhere.
+// processor has it (lanes/lane_width.h), plain code elsewhere.
 #pragma once
 
 #include <cstdint>
 
 #include "kelvane/host_interface.h"
+#include "lanes/lane_width.h"
 
 namespace kelvane {
 
@@ -25,19 +26,15 @@ void PrepareLaneSamples(const HostFrame* frame, LaneSamples* samples);
 inline constexpr int kMaxLaneBands = 60;
 
 // first[i] and second[i] become ResonatorLevels(frame, k[i], weight[i]) for
-// i below count (at most kMaxLaneBands), bit for bit.
+// i below count (at most kMaxLaneBands), bit for bit, in the widest lanes
+// that lanes::Lanes() allows.
 void ResonatorLevelsOfBands(const LaneSamples& samples, const double* k, const double* weight,
                             int count, double* first, double* second);
 
-// The same through one set of lanes only, for the tests that hold each to
-// the plain form: 0 plain, 1 SSE2, 2 AVX2. False when this build or this
-// processor has no such lanes.
-bool ResonatorLevelsOfBandsWith(int lanes, const LaneSamples& samples, const double* k,
+// The same through lanes of one width only (kPlain the plain form), for the
+// tests that hold each to the plain form and the benchmarks. False when this
+// build has no form of that width or lanes::Lanes() does not allow it.
+bool ResonatorLevelsOfBandsWith(lanes::LaneWidth width, const LaneSamples& samples, const double* k,
                                 const double* weight, int count, double* first, double* second);
-
-// From the next call on, until switched back: true answers "no AVX2" to the
-// run-time check, so that ResonatorLevelsOfBands takes the lanes processors
-// without AVX2 take; false lets it ask the processor again.
-void ForceNarrowPaths(bool narrow);
 
 }  // namespace kelvane

@@ -1,3 +1,4 @@
+// The module's descriptor, its two stub entry points, and its one export, QueryModule.
 #include "module/module.h"
 
 namespace kelvane {

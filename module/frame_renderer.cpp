@@ -1,3 +1,4 @@
+// ModuleRender: a frame of the frequency display, cleared, then drawn column by column.
 #include <cstring>
 
 #include "band_lanes.h"

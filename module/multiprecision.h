@@ -12,6 +12,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "ieee_double.h"
+
 namespace kelvane::mp {
 
 inline constexpr int kMaxLimbs = 48;
@@ -85,12 +87,7 @@ constexpr Number FromInteger(std::uint64_t v, bool negative, int n) {
 
 // Exact for n >= 2.
 constexpr Number FromDouble(double d, int n) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
-  const int biased = static_cast<int>(bits >> 52 & 0x7FF);
-  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-  if (biased != 0) mantissa |= std::uint64_t{1} << 52;
-  Number r = FromInteger(mantissa, bits >> 63 != 0, n);
-  return Scaled(r, (biased == 0 ? 1 : biased) - 1075);
+  return Scaled(FromInteger(ieee::Significand(d), ieee::SignBit(d), n), ieee::IntegerExponent(d));
 }
 
 // v as a double, exactly, for v <= 2^53: two 32-bit signed conversions, which
@@ -101,9 +98,7 @@ constexpr double ExactToDouble(std::uint64_t v) {
 }
 
 // 2^e for -1022 <= e <= 1023.
-constexpr double PowerOfTwo(int e) {
-  return std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
-}
+constexpr double PowerOfTwo(int e) { return ieee::FromParts(false, e + ieee::kExponentBias, 0); }
 
 // v * 2^e, exact whenever the result is representable (every step before the
 // last one moves away from the edge that the last one may cross).
@@ -243,14 +238,10 @@ constexpr Number Ln2(int n) {
 
 // x = m 2^e with m in [sqrt(1/2), sqrt(2)), for a finite x > 0; m exact.
 constexpr void SplitForLog(double x, double* m, int* e) {
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-  int exponent = static_cast<int>(bits >> 52 & 0x7FF);
-  if (exponent == 0) {  // subnormal: make it normal first
-    bits = std::bit_cast<std::uint64_t>(x * 0x1p64);
-    exponent = static_cast<int>(bits >> 52 & 0x7FF) - 64;
-  }
-  double mantissa = std::bit_cast<double>((bits & ((std::uint64_t{1} << 52) - 1)) | 0x3FF0000000000000ull);
-  exponent -= 1023;
+  const bool subnormal = ieee::BiasedExponent(x) == 0;  // made normal first
+  const double normal = subnormal ? x * 0x1p64 : x;
+  double mantissa = ieee::FromParts(false, ieee::kExponentBias, ieee::Fraction(normal));  // in [1, 2)
+  int exponent = ieee::BiasedExponent(normal) - ieee::kExponentBias - (subnormal ? 64 : 0);
   if (mantissa > 1.4142135623730951) {  // the double just above sqrt(2)
     mantissa *= 0.5;
     ++exponent;

@@ -1,4 +1,6 @@
-// Power: the special operands of C's Annex F, then x^y = e^(y ln x) in
+// Power, the module's correctly rounded x^y, and the fast path inside it.
+//
+// The special operands of C's Annex F, then x^y = e^(y ln x) in
 // double-double with a proven error bound and a rounding test; what the
 // test cannot decide goes to the slow exact path (module/power_exact.cpp).
 #include "module/power.h"
@@ -7,6 +9,7 @@
 #include <cstdint>
 
 #include "double_double.h"
+#include "ieee_double.h"
 #include "multiprecision.h"
 #include "power_paths.h"
 
@@ -58,7 +61,8 @@ struct Ln2Over64 {
   double part[3];
 };
 constexpr double Truncated35(double v) {
-  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) & ~((std::uint64_t{1} << 18) - 1));
+  constexpr int kDropped = ieee::kFractionBits + 1 - 35;
+  return ieee::FromBits(ieee::Bits(v) & ~((std::uint64_t{1} << kDropped) - 1));
 }
 constexpr Ln2Over64 MakeLn2Over64() {
   mp::Number rest = mp::Scaled(mp::Ln2(kLimbs), -6);
@@ -79,25 +83,28 @@ constexpr DoubleDouble kInverse3 = Inverse(3), kInverse5 = Inverse(5), kInverse7
 constexpr DoubleDouble kInverse6 = Inverse(6), kInverse24 = Inverse(24), kInverse120 = Inverse(120);
 constexpr double k64OverLn2 = 92.332482616893658;  // only picks N; any nearby value would do
 
-constexpr std::uint64_t kSignBit = 0x8000000000000000ull;
-constexpr std::uint64_t kQuietBit = 0x0008000000000000ull;
-constexpr std::uint64_t kInfinityBits = 0x7FF0000000000000ull;
-constexpr double kInfinity = std::bit_cast<double>(kInfinityBits);
+using ieee::Bits;
+using ieee::kQuietBit;
+using ieee::kSignBit;
 
-std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+constexpr double kInfinity = ieee::FromParts(false, ieee::kMaxBiasedExponent, 0);
+constexpr std::uint64_t kInfinityBits = Bits(kInfinity);
+
+// Above the infinity's bits with the sign cleared: the fraction of a NaN is
+// not 0.
 bool IsNaN(double v) { return (Bits(v) & ~kSignBit) > kInfinityBits; }
 bool IsInfinite(double v) { return (Bits(v) & ~kSignBit) == kInfinityBits; }
-double Quieted(double v) { return std::bit_cast<double>(Bits(v) | kQuietBit); }
+double Quieted(double v) { return ieee::FromBits(Bits(v) | kQuietBit); }
 bool IsSignaling(double v) { return IsNaN(v) && (Bits(v) & kQuietBit) == 0; }
 
 enum class Parity { kNotInteger, kOdd, kEven };
 
 // Of a finite y, read from its bits.
 Parity ParityOf(double y) {
-  const int exponent = static_cast<int>(Bits(y) >> 52 & 0x7FF) - 1075;  // y = m 2^exponent, m < 2^53
+  const int exponent = ieee::IntegerExponent(y);  // y = m 2^exponent, m < 2^53
   if (y == 0.0 || exponent >= 1) return Parity::kEven;
   if (exponent <= -53) return Parity::kNotInteger;
-  const std::uint64_t mantissa = (Bits(y) & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+  const std::uint64_t mantissa = ieee::Significand(y);
   if (mantissa & ((std::uint64_t{1} << -exponent) - 1)) return Parity::kNotInteger;
   return (mantissa >> -exponent & 1) ? Parity::kOdd : Parity::kEven;
 }
@@ -209,13 +216,12 @@ Approximation Approximate(double x, double y) {
 mp::Rounding RoundApproximation(const Approximation& a) {
   const DoubleDouble v = a.value;
   const int k = a.exponent;
-  const std::uint64_t hiBits = Bits(v.hi);
-  int binade = static_cast<int>(hiBits >> 52 & 0x7FF) - 1023;  // v.hi is normal: about 0.7 to 1.5
-  if ((hiBits & ((std::uint64_t{1} << 52) - 1)) == 0 && v.lo < 0.0) --binade;
+  int binade = ieee::BiasedExponent(v.hi) - ieee::kExponentBias;  // v.hi is normal: about 0.7 to 1.5
+  if (ieee::Fraction(v.hi) == 0 && v.lo < 0.0) --binade;
   const bool normal = binade + k >= -1022;
-  const double u = mp::PowerOfTwo(normal ? binade - 52 : -1074 - k);
+  const double u = mp::PowerOfTwo(normal ? binade - ieee::kFractionBits : -1074 - k);
   double q = v.hi, rest = 0.0;
-  if (!normal && u > mp::PowerOfTwo(static_cast<int>(hiBits >> 52 & 0x7FF) - 1075)) {
+  if (!normal && u > mp::PowerOfTwo(ieee::IntegerExponent(v.hi))) {  // u above ulp(hi)
     // hi / u < 2^52 is exact, and adding 2^52 rounds it to an integer, ties to even.
     const double units = (v.hi / u + 0x1p52) - 0x1p52;
     q = units * u;
@@ -245,8 +251,8 @@ double Power(double x, double y) {
   if ((y == 0.0 && !IsSignaling(x)) || (x == 1.0 && !IsSignaling(y))) return 1.0;
   if (IsNaN(x)) return Quieted(x);
   if (IsNaN(y)) return Quieted(y);
-  const double magnitude = std::bit_cast<double>(Bits(x) & ~kSignBit);
-  const bool negativeBase = (Bits(x) & kSignBit) != 0;
+  const double magnitude = ieee::FromBits(Bits(x) & ~kSignBit);
+  const bool negativeBase = ieee::SignBit(x);
   if (IsInfinite(y)) {
     if (magnitude == 1.0) return 1.0;
     return (magnitude > 1.0) == (y > 0.0) ? kInfinity : 0.0;
@@ -260,7 +266,7 @@ double Power(double x, double y) {
     const double result = large ? kInfinity : 0.0;
     return negativeBase && odd ? -result : result;
   }
-  if (negativeBase && parity == Parity::kNotInteger) return std::bit_cast<double>(kInfinityBits | kQuietBit);
+  if (negativeBase && parity == Parity::kNotInteger) return ieee::FromBits(kInfinityBits | kQuietBit);
   if (magnitude == 1.0) return negativeBase && odd ? -1.0 : 1.0;
   const double result = PositivePower(magnitude, y);
   return negativeBase && odd ? -result : result;

@@ -1,5 +1,7 @@
-// The slow path of Power: taken only when the double-double bound leaves
-// the rounding open, about once in 2^40 calls.
+// The slow path of Power, exact where the fast one leaves the rounding open.
+//
+// Taken only when the double-double bound leaves the rounding open, about
+// once in 2^40 calls.
 //
 // A result can lie exactly on a rounding boundary (a double, or a midpoint
 // between two, on the normal or the subnormal grid) only if it is a dyadic
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "ieee_double.h"
 #include "multiprecision.h"
 #include "power_paths.h"
 
@@ -24,17 +27,10 @@ constexpr std::uint64_t kTwoTo54 = std::uint64_t{1} << 54;
 
 // v = M 2^E with M odd, for finite v != 0 (the sign ignored).
 void SplitOdd(double v, std::uint64_t* m, int* e) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-  const int biased = static_cast<int>(bits >> 52 & 0x7FF);
-  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-  int exponent = -1074;
-  if (biased != 0) {
-    mantissa |= std::uint64_t{1} << 52;
-    exponent = biased - 1075;
-  }
-  const int zeros = std::countr_zero(mantissa);
-  *m = mantissa >> zeros;
-  *e = exponent + zeros;
+  const std::uint64_t significand = ieee::Significand(v);
+  const int zeros = std::countr_zero(significand);
+  *m = significand >> zeros;
+  *e = ieee::IntegerExponent(v) + zeros;
 }
 
 // The integer square root of v < 2^54, when v is a perfect square.

@@ -1,3 +1,4 @@
+// DrawCircleAA: the antialiased circle outline, walked by angle, skipping what lies off the surface.
 #include <cmath>
 #include <cstdint>
 #include <limits>

@@ -1,3 +1,4 @@
+// FillColumnTrapezoid: the gradient trapezoid between two columns, clipped to the surface.
 #include <cstdint>
 #include <utility>
 

@@ -1,3 +1,4 @@
+// DrawDigits: the stroke font of the ten digits, drawn with the gradient line.
 #include <cstdint>
 
 #include "line_wide.h"

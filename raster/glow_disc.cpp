@@ -1,11 +1,12 @@
+// DrawGlowDisc: the glow disc, row by row, two pixels at a time in SSE2 lanes where the build has them.
 #include <cmath>
 #include <cstdint>
 
+#include "lanes/lane_width.h"
 #include "raster/raster.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if KELVANE_LANES_SSE2
 #include <emmintrin.h>
-#define KELVANE_GLOW_SSE2 1
 #endif
 
 namespace kelvane {
@@ -26,7 +27,7 @@ struct GlowBox {
   std::int32_t x0, y0, x1, y1;
 };
 
-#if KELVANE_GLOW_SSE2
+#if KELVANE_LANES_SSE2
 // Two pixels blended at once in 16-bit lanes [b g r 0] per pixel, for
 // strengths 0 to 256: every product and sum then stays below 2^16 and equals
 // the 32-bit arithmetic of the blend operations.
@@ -90,7 +91,7 @@ void DrawGlowRows(double cx, double cy, double radius, Colour colour, std::int32
   // Mode 20 adds the same amount everywhere inside the radius.
   const Colour flat = MixColours(colour, 0, weight);
   const double weightD = static_cast<double>(weight);
-#if KELVANE_GLOW_SSE2
+#if KELVANE_LANES_SSE2
   const GlowLanes lanes{
       _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFFu)), _mm_setzero_si128()),
       _mm_set1_epi32(static_cast<int>(flat))};
@@ -100,7 +101,7 @@ void DrawGlowRows(double cx, double cy, double radius, Colour colour, std::int32
     const double ey = static_cast<double>(y) - cy;
     const double eySquared = ey * ey;
     std::int32_t x = box.x0;
-#if KELVANE_GLOW_SSE2
+#if KELVANE_LANES_SSE2
     // Two pixels a vector: square root and division are correctly rounded in
     // the lanes as in the scalar form, so every f and v comes out the same.
     const __m128d centreX = _mm_set1_pd(cx), ey2 = _mm_set1_pd(eySquared);

@@ -1,3 +1,4 @@
+// DrawLine: the pixel-exact gradient line, and its 64-bit walk for far-apart end points.
 #include <cstddef>
 #include <cstdint>
 #include <utility>

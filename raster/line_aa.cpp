@@ -1,119 +1,35 @@
+// DrawLineAA: the antialiased line, clipped, then walked in blocks of steps.
+//
+// Each block is filled (raster/line_fills.h) and then blended
+// (raster/line_blend.h); upright and level lines on whole pixels are drawn as
+// runs.
 #include <algorithm>
 #include <cmath>
 
-#include "line_walk.h"
+#include "lanes/lane_width.h"
+#include "line_blend.h"
+#include "line_blend_upright.h"
+#include "line_block.h"
+#include "line_clip.h"
+#include "line_fills.h"
 #include "point_splat.h"
 #include "raster/raster.h"
-#include "raster/truncate.h"
 
 namespace kelvane {
 namespace {
 
-struct Point {
-  double x, y;
-};
+using lanes::LaneWidth;
 
-bool SamePoint(Point a, Point b) { return a.x == b.x && a.y == b.y; }
-
-// All four bounds included; a coordinate that is not a number fails.
-bool Inside(double x, double y, double width, double height) {
-  return x >= 0.0 && x <= width && y >= 0.0 && y <= height;
-}
-
-// The segment after clipping, or nothing when no part of it lies on the surface.
-struct Segment {
-  double x0, y0, x1, y1;
-  bool drawn;
-};
-
-// Crossings of the infinite line with the border lines that lie on the border,
-// in the order left, right, top, bottom. A corner that two borders both
-// collect counts once, so the result holds the line's entry and exit points.
-int CollectCrossings(double x0, double y0, double x1, double y1, double width, double height,
-                     Point crossings[4]) {
-  int count = 0;
-  const auto collect = [&](Point p) {
-    for (int i = 0; i < count; ++i)
-      if (SamePoint(crossings[i], p)) return;
-    crossings[count++] = p;
-  };
-  // Product before division, division before addition.
-  if (x1 != x0) {
-    const double yL = y0 + (y1 - y0) * (-x0) / (x1 - x0);
-    if (yL >= 0.0 && yL <= height) collect({0.0, yL});
-    const double yR = y0 + (y1 - y0) * (width - x0) / (x1 - x0);
-    if (yR >= 0.0 && yR <= height) collect({width, yR});
-  }
-  if (y1 != y0) {
-    const double xT = x0 + (x1 - x0) * (-y0) / (y1 - y0);
-    if (xT >= 0.0 && xT <= width) collect({xT, 0.0});
-    const double xB = x0 + (x1 - x0) * (height - y0) / (y1 - y0);
-    if (xB >= 0.0 && xB <= width) collect({xB, height});
-  }
-  return count;
-}
-
-// Whether p, a point of the line, lies on the segment from a to b: its
-// parameter along x (along y for a vertical segment) lies in 0 to 1.
-bool OnSegment(Point p, Point a, Point b) {
-  const double t = a.x != b.x ? (p.x - a.x) / (b.x - a.x) : (p.y - a.y) / (b.y - a.y);
-  return t >= 0.0 && t <= 1.0;
-}
-
-Segment Clip(double x0, double y0, double x1, double y1, bool startInside, bool endInside,
-             double width, double height) {
-  Point crossings[4];
-  const int count = CollectCrossings(x0, y0, x1, y1, width, height, crossings);
-  if (count == 0) return {0, 0, 0, 0, false};
-
-  // Rounding near a corner can leave a third crossing a hair from another;
-  // the two farthest apart are then the entry and exit points.
-  Point p = crossings[0], q = crossings[count > 1 ? 1 : 0];
-  if (count > 2) {
-    double best = -1.0;
-    for (int i = 0; i < count; ++i)
-      for (int j = i + 1; j < count; ++j) {
-        const double ex = crossings[j].x - crossings[i].x, ey = crossings[j].y - crossings[i].y;
-        if (ex * ex + ey * ey > best) {
-          best = ex * ex + ey * ey;
-          p = crossings[i];
-          q = crossings[j];
-        }
-      }
-  }
-
-  // P lies between the end points when (x1 - P.x) / (P.x - x0) >= 0.
-  const double ratio = x1 != x0 ? (x1 - p.x) / (p.x - x0) : (y1 - p.y) / (p.y - y0);
-  const bool pBetween = ratio >= 0.0;
-  const Point start{x0, y0}, end{x1, y1};
-
-  if (!startInside && !endInside) {
-    if (!pBetween) return {0, 0, 0, 0, false};
-    return {p.x, p.y, q.x, q.y, true};
-  }
-  // One end inside. When that end is P itself the ratio's sign means nothing:
-  // the part on the surface runs to Q if Q lies on the segment, else it is P alone.
-  const Point inside = startInside ? start : end;
-  const Point outside = startInside ? end : start;
-  Point replacement;
-  if (SamePoint(inside, p))
-    replacement = OnSegment(q, inside, outside) ? q : p;
-  else
-    replacement = pBetween ? p : q;
-  if (startInside) return {x0, y0, replacement.x, replacement.y, true};
-  return {replacement.x, replacement.y, x1, y1, true};
-}
-
-template <std::int32_t Mode, bool InScale, bool Wide, bool WholeColumn>
+template <std::int32_t Mode, bool InScale, LaneWidth Lanes, bool WholeColumn>
 void UprightWalk(double y0, double dy, double length, std::int32_t ix, splat::AxisFactors column,
                  Colour colour, std::int32_t weight, const Surface* surface) {
   using namespace line_walk;
   UprightBlender<Mode, InScale, WholeColumn> blender{ix, colour, dy > 0.0};
-  blender.wide = Wide;
+  blender.laneWidth = Lanes;
   Block block;
   for (double s0 = 0.0; s0 <= length; s0 += kBlock) {
     const int count = BlockSteps(s0, length);
-    FillUprightSteps<Wide>(s0, count, y0, dy, length, column, weight, &block);
+    FillUprightSteps<Lanes>(s0, count, y0, dy, length, column, weight, &block);
     blender.Blend(block, count, surface);
   }
 }
@@ -205,7 +121,8 @@ bool WholeRun(double x0, double y0, double x1, double y1, double length, Colour 
 // The walk of a line whose end points lie within the surface's rectangle, the
 // mode fixed for the whole line. Each position is computed afresh from the
 // start, (d * s) / length + start, so no error accumulates along the line.
-template <std::int32_t Mode, bool InScale, bool Wide>
+// Lanes: the widest lanes the fills and blends take.
+template <std::int32_t Mode, bool InScale, LaneWidth Lanes>
 void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour colour1,
           std::int32_t weight, const Surface* surface) {
   using namespace line_walk;
@@ -228,20 +145,20 @@ void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour col
     if (splat::Accepts(x0, 1.0, surface, &ix, &iy)) {
       const splat::AxisFactors column = splat::Factors(x0, ix);
       if (column.second == 0.0)
-        UprightWalk<Mode, InScale, Wide, true>(y0, dy, length, ix, column, colour0, weight, surface);
+        UprightWalk<Mode, InScale, Lanes, true>(y0, dy, length, ix, column, colour0, weight, surface);
       else
-        UprightWalk<Mode, InScale, Wide, false>(y0, dy, length, ix, column, colour0, weight, surface);
+        UprightWalk<Mode, InScale, Lanes, false>(y0, dy, length, ix, column, colour0, weight, surface);
     }
   } else {
     const bool alongRows = std::fabs(dx) > std::fabs(dy);
     Block block;
     for (double s0 = 0.0; s0 <= length; s0 += kBlock) {
       const int count = BlockSteps(s0, length);
-      FillSteps<Wide>(s0, count, x0, y0, dx, dy, length, weight, &block);
+      FillSteps<Lanes>(s0, count, x0, y0, dx, dy, length, weight, &block);
       if (colour0 == colour1) {
         BlendBlock<Mode, InScale, true>(block, count, colour0, colour1, alongRows, surface);
       } else {
-        FillGradientSteps<Wide>(s0, count, length, &block);
+        FillGradientSteps<Lanes>(s0, count, length, &block);
         stepColour = MixColours(colour1, colour0, block.gradient[count - 1]);
         BlendBlock<Mode, InScale, false>(block, count, colour0, colour1, alongRows, surface);
       }
@@ -254,14 +171,22 @@ void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour col
   splat::PlotAt<Mode, InScale>(x1, y1, stepColour, static_cast<std::int32_t>(endWeight), surface);
 }
 
+// The walk in the lanes the processor has and the switch allows.
+template <std::int32_t Mode, bool InScale>
+void WalkInLanes(double x0, double y0, double x1, double y1, Colour colour0, Colour colour1,
+                 std::int32_t weight, const Surface* surface) {
+#if KELVANE_LANES_AVX2
+  if (lanes::Lanes() >= LaneWidth::k256)
+    return Walk<Mode, InScale, LaneWidth::k256>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+#endif
+  Walk<Mode, InScale, lanes::kBuildLanes>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+}
+
 template <std::int32_t Mode>
 void WalkInMode(double x0, double y0, double x1, double y1, Colour colour0, Colour colour1,
                 std::int32_t weight, const Surface* surface) {
-  const bool inScale = splat::InScaleWeight(weight), wide = line_walk::WideLanes();
-  if (inScale && wide) return Walk<Mode, true, true>(x0, y0, x1, y1, colour0, colour1, weight, surface);
-  if (inScale) return Walk<Mode, true, false>(x0, y0, x1, y1, colour0, colour1, weight, surface);
-  if (wide) return Walk<Mode, false, true>(x0, y0, x1, y1, colour0, colour1, weight, surface);
-  Walk<Mode, false, false>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+  if (splat::InScaleWeight(weight)) return WalkInLanes<Mode, true>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+  WalkInLanes<Mode, false>(x0, y0, x1, y1, colour0, colour1, weight, surface);
 }
 
 }  // namespace
@@ -272,21 +197,12 @@ void DrawLineAA(double x0, double y0, double x1, double y1, std::int32_t mode, C
   // A point is drawn only on a surface of at least three columns and three
   // rows; on any other, whatever its fields, the line could change nothing.
   if (surface->width < 3 || surface->height < 3) return;
-  const double width = surface->width, height = surface->height;
-  const bool startInside = Inside(x0, y0, width, height);
-  const bool endInside = Inside(x1, y1, width, height);
-  if (!startInside || !endInside) {
-    const Segment clipped = Clip(x0, y0, x1, y1, startInside, endInside, width, height);
-    if (!clipped.drawn) return;
-    x0 = clipped.x0;
-    y0 = clipped.y0;
-    x1 = clipped.x1;
-    y1 = clipped.y1;
-  }
+  const line_walk::ClippedLine l = line_walk::ClipToSurface(x0, y0, x1, y1, surface->width, surface->height);
+  if (!l.drawn) return;
   switch (mode) {
-    case 0: return WalkInMode<0>(x0, y0, x1, y1, colour0, colour1, weight, surface);
-    case 10: return WalkInMode<10>(x0, y0, x1, y1, colour0, colour1, weight, surface);
-    default: return WalkInMode<5>(x0, y0, x1, y1, colour0, colour1, weight, surface);  // 1 and 5
+    case 0: return WalkInMode<0>(l.x0, l.y0, l.x1, l.y1, colour0, colour1, weight, surface);
+    case 10: return WalkInMode<10>(l.x0, l.y0, l.x1, l.y1, colour0, colour1, weight, surface);
+    default: return WalkInMode<5>(l.x0, l.y0, l.x1, l.y1, colour0, colour1, weight, surface);  // 1 and 5
   }
 }
 

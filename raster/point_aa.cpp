@@ -1,3 +1,4 @@
+// PlotPointAA: the antialiased point, the splat of raster/point_splat.h in the mode given.
 #include "point_splat.h"
 #include "raster/raster.h"
 

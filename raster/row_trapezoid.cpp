@@ -1,3 +1,4 @@
+// FillRowTrapezoid: the gradient trapezoid between two rows, clipped to the surface.
 #include <cstdint>
 #include <utility>
 

@@ -1,3 +1,4 @@
+// BlendSprite: a sprite mixed onto a surface at a weight, its zero words transparent.
 #include <cstdint>
 
 #include "raster/raster.h"

@@ -1,3 +1,4 @@
+// FillSurface: every pixel of a surface set to one opaque colour.
 #include <cstdint>
 
 #include "raster/raster.h"

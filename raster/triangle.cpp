@@ -1,3 +1,4 @@
+// FillTriangle: the Gouraud-shaded triangle, as two row trapezoids split at its middle corner.
 #include <cstdint>
 #include <utility>
 

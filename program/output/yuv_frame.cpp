@@ -1,9 +1,9 @@
 #include "output/yuv_frame.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
+#include "lanes/lane_width.h"
 #include "output/transparency.h"
 
 namespace kelvane::program {
@@ -98,38 +98,29 @@ constexpr Rows kNarrowRows{[](const std::uint32_t* row, int width, std::uint8_t*
                            [](const std::uint32_t* a, const std::uint32_t* b, int width, std::uint8_t* cb,
                               std::uint8_t* cr) { HalvedChromaRow(a, b, width, cb, cr); }};
 
-#if defined(__x86_64__) || defined(__i386__)
-#define KELVANE_WIDE_ROWS 1
-__attribute__((target("avx2"))) void WideLumaRow(const std::uint32_t* row, int width, std::uint8_t* out) {
+#if KELVANE_LANES_AVX2
+// The same rows compiled for AVX2, taken where lanes::Lanes() allows.
+KELVANE_AVX2_TARGET void Avx2LumaRow(const std::uint32_t* row, int width, std::uint8_t* out) {
   LumaRow(row, width, out);
 }
-__attribute__((target("avx2"))) void WideChromaRow(const std::uint32_t* row, int width, std::uint8_t* cb,
-                                                   std::uint8_t* cr) {
+KELVANE_AVX2_TARGET void Avx2ChromaRow(const std::uint32_t* row, int width, std::uint8_t* cb, std::uint8_t* cr) {
   ChromaRow(row, width, cb, cr);
 }
-__attribute__((target("avx2"))) void WideHalvedChromaRow(const std::uint32_t* a, const std::uint32_t* b, int width,
-                                                         std::uint8_t* cb, std::uint8_t* cr) {
+KELVANE_AVX2_TARGET void Avx2HalvedChromaRow(const std::uint32_t* a, const std::uint32_t* b, int width,
+                                             std::uint8_t* cb, std::uint8_t* cr) {
   HalvedChromaRow(a, b, width, cb, cr);
 }
-constexpr Rows kWideRows{WideLumaRow, WideChromaRow, WideHalvedChromaRow};
+constexpr Rows kAvx2Rows{Avx2LumaRow, Avx2ChromaRow, Avx2HalvedChromaRow};
 #endif
 
-std::atomic<bool> narrowForced{false};
-
 const Rows& ChosenRows() {
-#ifdef KELVANE_WIDE_ROWS
-  static const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  if (wide && !narrowForced.load(std::memory_order_relaxed)) return kWideRows;
+#if KELVANE_LANES_AVX2
+  if (lanes::Lanes() >= lanes::LaneWidth::k256) return kAvx2Rows;
 #endif
   return kNarrowRows;
 }
 
 }  // namespace
-
-void ForceNarrowYuvRows(bool narrow) { narrowForced.store(narrow, std::memory_order_relaxed); }
 
 std::size_t YuvLayout::LumaBytes() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
 

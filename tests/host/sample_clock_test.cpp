@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <vector>
 
 #include "host/sample_clock.h"
+#include "support/seeded_random.h"
 
 namespace kelvane::host {
 namespace {
@@ -39,9 +39,9 @@ std::vector<std::int64_t> SignedStamps() {
     for (const std::int64_t edge : {kMax / second * second, kMin / second * second, second, -second})
       for (std::int64_t d = -3; d <= 3; ++d)
         if ((d <= 0 || edge <= kMax - d) && (d >= 0 || edge >= kMin - d)) stamps.push_back(edge + d);
-  std::mt19937_64 random(20);
+  testing::Seeded random(20);
   for (int i = 0; i < 20000; ++i)
-    stamps.push_back(static_cast<std::int64_t>(random() >> (1 + i % 63)) * (i % 2 ? 1 : -1));
+    stamps.push_back(static_cast<std::int64_t>(random.Bits() >> (1 + i % 63)) * (i % 2 ? 1 : -1));
   return stamps;
 }
 
@@ -93,8 +93,8 @@ TEST(SampleClock, SamplesBecomeTheNearestNanosecondUpToTheTopOfTheRange) {
   while (exactNs(last + 1) <= kMaxUnsigned) ++last;
   std::vector<std::int64_t> samples{kMin, -1, 0, 1, 2, 22050, 44099, 44100, 44101, kMax};
   for (std::int64_t d = -3; d <= 3; ++d) samples.push_back(last + d);
-  std::mt19937_64 random(7);
-  for (int i = 0; i < 20000; ++i) samples.push_back(static_cast<std::int64_t>(random() >> (1 + i % 63)));
+  testing::Seeded random(7);
+  for (int i = 0; i < 20000; ++i) samples.push_back(static_cast<std::int64_t>(random.Bits() >> (1 + i % 63)));
   for (const std::int64_t sample : samples) {
     const Int128 exact = exactNs(sample);
     const std::uint64_t expected = exact > kMaxUnsigned ? kMaxUnsigned : static_cast<std::uint64_t>(exact);
@@ -121,10 +121,10 @@ TEST(SampleClock, FrameNEndsAtTheFloorOfItsTimeInSamples) {
 
   std::vector<std::int64_t> frames{0, 1, -1, kMax, kMin, kMax / 44100, kMin / 44100};
   std::vector<std::int64_t> terms{1, 2, 24, 1001, 30000, 44100, (std::int64_t{1} << 32) - 1};
-  std::mt19937_64 random(30);
+  testing::Seeded random(30);
   for (int i = 0; i < 2000; ++i) {
-    frames.push_back(static_cast<std::int64_t>(random() >> (1 + i % 63)) * (i % 2 ? 1 : -1));
-    terms.push_back(1 + static_cast<std::int64_t>(random() >> (32 + i % 32)));
+    frames.push_back(static_cast<std::int64_t>(random.Bits() >> (1 + i % 63)) * (i % 2 ? 1 : -1));
+    terms.push_back(1 + static_cast<std::int64_t>(random.Bits() >> (32 + i % 32)));
   }
   for (std::size_t i = 0; i < frames.size(); ++i) {
     for (std::size_t j = 0; j < 7; ++j) {

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "mesh/mesh.h"
 #include "support/guarded_surface.h"
 #include "support/paged_surface.h"
+#include "support/surface_diff.h"
 
 namespace kelvane {
 namespace {
 
+using testing::FirstDifference;
 using testing::GuardedSurface;
 
 constexpr Colour kRed = 0x00FF0000, kBlue = 0x000000FF, kGreen = 0x0000FF00;
@@ -22,19 +22,6 @@ ScreenVertex Shown(double x, double y, Colour colour) { return {x, y, 0, colour}
 void Draw(const std::vector<ScreenVertex>& vertices, const std::vector<MeshElement>& elements,
           GuardedSurface* s) {
   DrawMesh(vertices.data(), elements.data(), static_cast<std::int32_t>(elements.size()), s->get());
-}
-
-// Empty when equal, else the first differing pixel.
-std::string Difference(const GuardedSurface& actual, const GuardedSurface& expected) {
-  for (int y = 0; y < actual.height(); ++y)
-    for (int x = 0; x < actual.width(); ++x)
-      if (actual.at(x, y) != expected.at(x, y)) {
-        std::ostringstream out;
-        out << "pixel (" << x << ", " << y << "): 0x" << std::hex << actual.at(x, y)
-            << ", expected 0x" << expected.at(x, y);
-        return out.str();
-      }
-  return {};
 }
 
 std::vector<std::pair<int, int>> Written(const GuardedSurface& s, std::uint32_t background) {
@@ -80,7 +67,7 @@ TEST(DrawMesh, AntialiasedLinesKeepTheRealPosition) {
   GuardedSurface mesh(640, 480, 0), direct(640, 480, 0);
   Draw({Shown(-0.001, -0.25, kRed), Shown(-0.001, 0.25, kBlue)}, {{0, 1, mesh_element::kLineAA}}, &mesh);
   DrawLineAA(319.68, 160, 319.68, 320, line_blend::kMaxChannels, kRed, kBlue, 256, direct.get());
-  EXPECT_EQ(Difference(mesh, direct), "");
+  EXPECT_EQ(FirstDifference(mesh, direct), "");
   // Not truncated to column 319: column 320, 0.32 away, is the brighter.
   EXPECT_GT(mesh.at(320, 200) & 0xFF0000, mesh.at(319, 200) & 0xFF0000);
   EXPECT_GT(mesh.at(319, 200) & 0xFF0000, 0u);
@@ -120,7 +107,7 @@ TEST(DrawMesh, SmallMeshEqualsItsPrimitivesCalledDirectly) {
   DrawLineAA(9.5, 36.5, 58, 26, line_blend::kMaxChannels, 0xFFFFFF, 0x808000, 256, d);
   FillTriangle(58, 26, 40, 40, 48, 8, 0x808000, kBlue, kGreen, d);
   DrawLine(40, 40, 9, 36, 0xFFFFFF, kBlue, d);
-  EXPECT_EQ(Difference(mesh, direct), "");
+  EXPECT_EQ(FirstDifference(mesh, direct), "");
   EXPECT_GT(Written(mesh, kBackground).size(), 500u);
   EXPECT_EQ(mesh.StrayWrite(), "");
 }
@@ -141,7 +128,7 @@ TEST(DrawMesh, ElementsNamingAHiddenVertexAreSkipped) {
     FillTriangle(16, 16, 48, 8, 40, 40, kRed, kGreen, kBlue, d);
     DrawLine(16, 16, 40, 40, kBlue, kRed, d);
     DrawLineAA(48, 8, 40, 40, line_blend::kMaxChannels, kGreen, kBlue, 256, d);
-    EXPECT_EQ(Difference(mesh, direct), "") << "hidden " << hidden;
+    EXPECT_EQ(FirstDifference(mesh, direct), "") << "hidden " << hidden;
   }
 }
 
@@ -171,7 +158,7 @@ TEST(DrawMesh, PositionsBeyondIntegersSkipTheirElements) {
     GuardedSurface mesh(64, 48, kBackground), direct(64, 48, kBackground);
     Draw(vertices, elements, &mesh);
     FillTriangle(16, 16, 48, 8, 40, 40, kRed, kGreen, kBlue, direct.get());
-    EXPECT_EQ(Difference(mesh, direct), "") << bad;
+    EXPECT_EQ(FirstDifference(mesh, direct), "") << bad;
     EXPECT_EQ(mesh.StrayWrite(), "");
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "module/module.h"
+#include "support/seeded_random.h"
 
 namespace kelvane {
 namespace {
@@ -87,14 +88,11 @@ TEST_F(BandAnalysis, UnfilledCoefficientGivesNoLevel) {
 
 // The renderer measures both channels together; that must change nothing.
 TEST_F(BandAnalysis, PairedLevelsEqualSeparateCalls) {
-  std::uint32_t state = 99;
+  testing::Seeded random(99);
   HostFrame frame{};
   for (int round = 0; round < 20; ++round) {
     for (auto& channel : frame.samples)
-      for (auto& sample : channel) {
-        state = state * 1664525u + 1013904223u;
-        sample = static_cast<std::int8_t>(state >> (round % 2 ? 24 : 28));
-      }
+      for (auto& sample : channel) sample = static_cast<std::int8_t>(random.Word() >> (round % 2 ? 24 : 28));
     for (int i = 0; i < kBandCount; i += 1 + round) {
       double first = -1, second = -1;
       ResonatorLevels(&frame, BandCoefficients[i], BandWeights[i], &first, &second);

@@ -13,9 +13,13 @@
 #include "band_lanes.h"
 #include "module/module.h"
 #include "module/power.h"
+#include "support/lane_widths.h"
+#include "support/seeded_random.h"
 
 namespace kelvane {
 namespace {
+
+using lanes::LaneWidth;
 
 class BandLanes : public ::testing::Test {
  protected:
@@ -25,12 +29,12 @@ class BandLanes : public ::testing::Test {
 // Loud and quiet noise, a tone near each end of the table, and silence.
 std::vector<HostFrame> Frames() {
   std::vector<HostFrame> frames;
-  std::uint32_t state = 0xC0FFEEu;
+  testing::Seeded random(0xC0FFEEu);
   for (int kind = 0; kind < 5; ++kind) {
     HostFrame frame{};
     for (int channel = 0; channel < 2; ++channel)
       for (int n = 0; n < 512; ++n) {
-        state = state * 1664525u + 1013904223u;
+        const std::uint32_t state = random.Word();
         const double tone = std::sin(n * (kind == 2 ? 0.01 : 1.4) + channel);
         const int value = kind == 0   ? static_cast<int>(state >> 24) - 128
                           : kind == 1 ? static_cast<int>(state >> 29) - 4
@@ -47,12 +51,12 @@ std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 TEST_F(BandLanes, EveryLaneKindEqualsThePlainLevels) {
   int kindsRun = 0;
-  for (int lanes = 0; lanes < 3; ++lanes) {
+  for (const LaneWidth width : {LaneWidth::kPlain, LaneWidth::k128, LaneWidth::k256}) {
     LaneSamples probe;
     HostFrame silent{};
     PrepareLaneSamples(&silent, &probe);
     double a = 0, b = 0;
-    if (!ResonatorLevelsOfBandsWith(lanes, probe, BandCoefficients, BandWeights, 1, &a, &b)) continue;
+    if (!ResonatorLevelsOfBandsWith(width, probe, BandCoefficients, BandWeights, 1, &a, &b)) continue;
     ++kindsRun;
     for (const HostFrame& frame : Frames()) {
       LaneSamples samples;
@@ -63,14 +67,14 @@ TEST_F(BandLanes, EveryLaneKindEqualsThePlainLevels) {
       for (int first = 0; first < kBandCount; first += count, count = count % kMaxLaneBands + 1) {
         const int n = std::min(count, kBandCount - first);
         double upper[kMaxLaneBands], lower[kMaxLaneBands];
-        ASSERT_TRUE(ResonatorLevelsOfBandsWith(lanes, samples, BandCoefficients + first, BandWeights + first, n,
+        ASSERT_TRUE(ResonatorLevelsOfBandsWith(width, samples, BandCoefficients + first, BandWeights + first, n,
                                                upper, lower));
         for (int i = 0; i < n; ++i) {
           const double k = BandCoefficients[first + i];
           ASSERT_EQ(Bits(upper[i]), Bits(ResonatorLevel(frame.samples[0], k)))
-              << "lanes " << lanes << " band " << first + i;
+              << testing::LaneWidthName(width) << " lanes, band " << first + i;
           ASSERT_EQ(Bits(lower[i]), Bits(ResonatorLevel(frame.samples[1], k)))
-              << "lanes " << lanes << " band " << first + i;
+              << testing::LaneWidthName(width) << " lanes, band " << first + i;
         }
       }
     }
@@ -81,24 +85,13 @@ TEST_F(BandLanes, EveryLaneKindEqualsThePlainLevels) {
 #endif
 }
 
-std::string LanesName(const ::testing::TestParamInfo<bool>& lanes) {
-  return lanes.param ? "Narrow" : "Widest";
-}
+// What the renderer calls, at each lane width this build has; no steps at
+// all for a silent frame. Coefficients that are not positive (an unfilled
+// table) give level 0 in their own lanes and disturb no other lane.
+class ChosenBandLanes : public testing::AtEachLaneWidth<BandLanes> {};
 
-// What the renderer calls, with the best lanes the processor has and held to
-// the narrow ones; no steps at all for a silent frame. Coefficients that are
-// not positive (an unfilled table) give level 0 in their own lanes and
-// disturb no other lane. Parameter: whether the narrow lanes are forced.
-class ChosenBandLanes : public BandLanes, public ::testing::WithParamInterface<bool> {
- protected:
-  void SetUp() override {
-    BandLanes::SetUp();
-    ForceNarrowPaths(GetParam());
-  }
-  void TearDown() override { ForceNarrowPaths(false); }
-};
-
-INSTANTIATE_TEST_SUITE_P(Lanes, ChosenBandLanes, ::testing::Bool(), LanesName);
+INSTANTIATE_TEST_SUITE_P(Lanes, ChosenBandLanes, ::testing::ValuesIn(testing::BuiltLaneWidths()),
+                         testing::LaneWidthParamName);
 
 TEST_P(ChosenBandLanes, EqualThePlainLevelsAndUnfilledBandsGiveZero) {
   double k[kMaxLaneBands], weight[kMaxLaneBands];

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "module/module.h"
-#include "support/surface_diff.h"
+#include "support/seeded_random.h"
 
 namespace kelvane::goldens {
 namespace {

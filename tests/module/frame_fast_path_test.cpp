@@ -2,8 +2,9 @@
 // (support/reference_frame.h) on seeded signals: every word of the buffer,
 // padding between rows and guard words around it included, for widths 1 to
 // 18, padded and bottom-up rows, and the common sizes. Each frame is drawn
-// twice: with the widest lanes this processor has, and with the module and
-// the toolkit held to the narrow ones that processors without AVX2 take.
+// at each lane width this build has: with the widest lanes this processor
+// has, and with the module and the toolkit held to the narrower ones that
+// processors without them take.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "band_lanes.h"
 #include "module/module.h"
-#include "narrow_paths.h"
+#include "support/lane_widths.h"
 #include "support/reference_frame.h"
+#include "support/seeded_random.h"
 
 namespace kelvane {
 namespace {
@@ -43,14 +44,11 @@ struct Buffer {
 
 HostFrame SeededFrame(std::uint32_t seed) {
   HostFrame frame{};
-  std::uint32_t state = seed;
+  testing::Seeded random(seed);
   // Loudness varies with the seed, from near silence to full scale.
   const int shift = 24 + static_cast<int>(seed % 6);
   for (auto& channel : frame.samples)
-    for (auto& sample : channel) {
-      state = state * 1664525u + 1013904223u;
-      sample = static_cast<std::int8_t>(static_cast<std::int32_t>(state) >> shift);
-    }
+    for (auto& sample : channel) sample = static_cast<std::int8_t>(static_cast<std::int32_t>(random.Word()) >> shift);
   return frame;
 }
 
@@ -65,28 +63,16 @@ std::string Compare(const Shape& s, const HostFrame& frame) {
   return {};
 }
 
-std::string LanesName(const ::testing::TestParamInfo<bool>& lanes) {
-  return lanes.param ? "Narrow" : "Widest";
-}
-
-// Parameter: whether the narrow lanes are forced.
-class FrameFastPath : public ::testing::TestWithParam<bool> {
+class FrameFastPath : public testing::AtEachLaneWidth<> {
  protected:
   void SetUp() override {
     ModuleInit();
-    ForceNarrowPaths(GetParam());
-    line_walk::ForceNarrowPaths(GetParam());
-    if (GetParam()) {
-      ASSERT_FALSE(line_walk::WideLanes());
-    }
-  }
-  void TearDown() override {
-    ForceNarrowPaths(false);
-    line_walk::ForceNarrowPaths(false);
+    AtEachLaneWidth::SetUp();
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Lanes, FrameFastPath, ::testing::Bool(), LanesName);
+INSTANTIATE_TEST_SUITE_P(Lanes, FrameFastPath, ::testing::ValuesIn(testing::BuiltLaneWidths()),
+                         testing::LaneWidthParamName);
 
 TEST_P(FrameFastPath, NarrowAndShortBuffersEqualThePlainDisplay) {
   std::uint32_t seed = 1;

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "module/power.h"
 #include "power_paths.h"
 #include "support/power_reference.h"
+#include "support/seeded_random.h"
 
 namespace {
 
@@ -76,14 +76,12 @@ void CheckPositive(double x, double y, Counts* c) {
 }
 
 void Run(std::uint64_t count, std::uint64_t seed, Counts* c) {
-  std::mt19937_64 random(seed);
-  const auto fraction = [&] { return static_cast<double>(random() >> 11) * 0x1p-53; };
-  const auto between = [&](int low, int high) {
-    return low + static_cast<int>(random() % static_cast<std::uint64_t>(high - low + 1));
-  };
+  kelvane::testing::Seeded random(seed);
+  const auto fraction = [&] { return static_cast<double>(random.Next()) * 0x1p-53; };
+  const auto between = [&](int low, int high) { return static_cast<int>(random.In(low, high)); };
   const auto anyFinite = [&] {
     for (;;) {
-      const double v = std::bit_cast<double>(random());
+      const double v = std::bit_cast<double>(random.Bits());
       if (std::isfinite(v) && v != 0.0) return v;
     }
   };

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "module/power.h"
 #include "power_paths.h"
 #include "support/power_reference.h"
+#include "support/seeded_random.h"
 
 namespace kelvane {
 namespace {
@@ -62,20 +62,20 @@ void RecordUnclear(const std::vector<std::string>& unclear) {
 class Operands {
  public:
   explicit Operands(std::uint64_t seed) : random_(seed) {}
-  double Fraction() { return static_cast<double>(random_() >> 11) * 0x1p-53; }
-  int Between(int low, int high) { return low + static_cast<int>(random_() % static_cast<std::uint64_t>(high - low + 1)); }
+  double Fraction() { return static_cast<double>(random_.Next()) * 0x1p-53; }
+  int Between(int low, int high) { return static_cast<int>(random_.In(low, high)); }
   // 2^e (1 + f), f a random fraction of 52 bits, e in [low, high].
   double Scaled(int low, int high) { return std::ldexp(1.0 + Fraction(), Between(low, high)); }
   // Any finite double but 0.
   double AnyFinite() {
     for (;;) {
-      const double v = std::bit_cast<double>(random_());
+      const double v = std::bit_cast<double>(random_.Bits());
       if (std::isfinite(v) && v != 0.0) return v;
     }
   }
 
  private:
-  std::mt19937_64 random_;
+  testing::Seeded random_;
 };
 
 // Every power the display takes. The coefficients are integer powers,

@@ -4,10 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "output/transparency.h"
+#include "support/lane_widths.h"
+#include "support/seeded_random.h"
 
 namespace kelvane::program {
 namespace {
@@ -51,13 +52,8 @@ Planes Convert(const std::vector<std::uint32_t>& pixels, int width, int height, 
   return planes;
 }
 
-// Each case runs with the widest rows this machine has and with the rows of
-// a machine without AVX2.
-class YuvFrame : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { ForceNarrowYuvRows(GetParam()); }
-  void TearDown() override { ForceNarrowYuvRows(false); }
-};
+// Each case runs at each lane width this build has rows for.
+class YuvFrame : public testing::AtEachLaneWidth<> {};
 
 TEST_P(YuvFrame, EveryColourIsItsBt709ValueRoundedAndKnownColoursAreExact) {
   // All 2^24 colours, one picture row of 4096 at a time.
@@ -95,11 +91,11 @@ TEST_P(YuvFrame, EveryColourIsItsBt709ValueRoundedAndKnownColoursAreExact) {
 // Odd sides gain black; halved chroma is each 2x2 block's mean; with alpha
 // the colour and alpha are those of AlphaFromBlack, clear in the padding.
 TEST_P(YuvFrame, HalvedChromaIsTheMeanOfEachBlockWithOddSidesPaddedInBlack) {
-  std::mt19937 random(7);
+  testing::Seeded random(7);
   for (const auto& [width, height] : {std::pair{1, 1}, {2, 2}, {7, 5}, {6, 3}, {18, 11}})
     for (const bool alpha : {false, true}) {
       std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-      for (std::uint32_t& p : pixels) p = random() & 0xFFFFFF;
+      for (std::uint32_t& p : pixels) p = random.Word() & 0xFFFFFF;
       const Planes planes = Convert(pixels, width, height, true, alpha);
       const int paddedWidth = width + width % 2, paddedHeight = height + height % 2;
       ASSERT_EQ(planes.layout.width, paddedWidth);
@@ -144,8 +140,8 @@ TEST_P(YuvFrame, HalvedChromaIsTheMeanOfEachBlockWithOddSidesPaddedInBlack) {
   EXPECT_EQ(clear.Y(1, 0), 16);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, YuvFrame, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Narrow" : "Widest"; });
+INSTANTIATE_TEST_SUITE_P(Rows, YuvFrame, ::testing::ValuesIn(testing::BuiltLaneWidths()),
+                         testing::LaneWidthParamName);
 
 }  // namespace
 }  // namespace kelvane::program

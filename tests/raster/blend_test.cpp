@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "raster/raster.h"
+#include "support/seeded_random.h"
 
 namespace kelvane {
 namespace {
@@ -97,11 +98,8 @@ TEST(DoubleChannels, SaturatesEachChannelAndCarriesItsTopBitUp) {
 
 // The carry-mask forms must equal the channel-by-channel descriptions.
 TEST(BlendOperations, PackedFormsMatchChannelwiseRules) {
-  std::uint32_t state = 12345;
-  const auto next = [&] {
-    state = state * 1664525u + 1013904223u;
-    return state;
-  };
+  testing::Seeded random(12345);
+  const auto next = [&] { return random.Word(); };
   const auto channel = [](Colour c, int shift) { return (c >> shift) & 0xFFu; };
   for (int i = 0; i < 20000; ++i) {
     const Colour a = next(), b = next();

@@ -8,6 +8,7 @@
 #include "angle_walk.h"
 #include "raster/raster.h"
 #include "support/guarded_surface.h"
+#include "support/seeded_random.h"
 #include "support/surface_diff.h"
 
 namespace kelvane {

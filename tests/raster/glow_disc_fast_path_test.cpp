@@ -12,11 +12,13 @@
 
 #include "raster/raster.h"
 #include "support/guarded_surface.h"
+#include "support/seeded_random.h"
 
 namespace kelvane {
 namespace {
 
 using testing::GuardedSurface;
+using testing::Seeded;
 
 void PlainGlowDisc(double cx, double cy, double radius, std::int32_t mode, Colour colour,
                    std::int32_t weight, GuardedSurface& s) {
@@ -38,24 +40,6 @@ void PlainGlowDisc(double cx, double cy, double radius, std::int32_t mode, Colou
     }
 }
 
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-  double Uniform(double low, double high) {
-    return low + (high - low) * static_cast<double>(Next() >> 11) / 9007199254740992.0;
-  }
-
- private:
-  std::uint64_t state_;
-};
-
 struct Shape {
   int width, height, pitch;
 };
@@ -67,7 +51,7 @@ TEST(DrawGlowDiscFastPath, EveryWordMatchesThePlainForm) {
       for (int pitch : {width, width + 3, -width, -(width + 5)}) shapes.push_back({width, height, pitch});
   for (const Shape& big : {Shape{64, 48, 64}, Shape{101, 37, 107}, Shape{33, 90, -40}}) shapes.push_back(big);
 
-  Random random(20261223);
+  Seeded random(20261223);
   const std::int32_t modes[] = {0, 1, 5, 20};
   for (const Shape& shape : shapes) {
     for (int trial = 0; trial < 12; ++trial) {
@@ -78,15 +62,15 @@ TEST(DrawGlowDiscFastPath, EveryWordMatchesThePlainForm) {
       if (trial % 3 == 0) cx = std::floor(cx), cy = std::floor(cy) + 0.5;
       const double radius = trial % 4 == 0 ? random.Below(6) + 1.0 : random.Uniform(0.3, 0.7 * (w + h) + 1);
       const std::int32_t weight = trial % 5 == 4 ? 256 + random.Below(300) : random.Below(257);
-      const Colour colour = static_cast<Colour>(random.Next());
-      const std::uint32_t background = static_cast<std::uint32_t>(random.Next());
+      const Colour colour = random.Word();
+      const std::uint32_t background = random.Word();
 
       GuardedSurface fast(shape.width, shape.height, background, shape.pitch);
       GuardedSurface plain(shape.width, shape.height, background, shape.pitch);
       // Each pixel differs, so a blend fed the wrong pixel shows.
       for (int y = 0; y < shape.height; ++y)
         for (int x = 0; x < shape.width; ++x)
-          fast.at(x, y) = plain.at(x, y) = static_cast<std::uint32_t>(random.Next());
+          fast.at(x, y) = plain.at(x, y) = random.Word();
       DrawGlowDisc(cx, cy, radius, mode, colour, weight, fast.get());
       PlainGlowDisc(cx, cy, radius, mode, colour, weight, plain);
       ASSERT_EQ(fast.StrayWrite(), "");

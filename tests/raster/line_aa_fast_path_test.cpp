@@ -2,45 +2,33 @@
 // reference_line_aa.h) on seeded random lines: every pixel of every surface
 // word for word, on guarded buffers with padded and bottom-up rows, in every
 // mode, in and out of the weight scale, upright lines on whole and fractional
-// columns among them. The walks run twice: in the widest lanes this
-// processor has, and held to the narrow ones that processors without AVX2
-// (and the 32-bit module) take.
+// columns among them. The walks run at each lane width this build has: the
+// widest this processor has, and held to the narrower ones that processors
+// without them (and the 32-bit module) take.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <sstream>
+#include <limits>
 #include <string>
 #include <vector>
 
-#include "narrow_paths.h"
+#include "line_clip.h"
 #include "raster/raster.h"
 #include "support/guarded_surface.h"
+#include "support/lane_widths.h"
 #include "support/reference_line_aa.h"
+#include "support/seeded_random.h"
+#include "support/surface_diff.h"
 
 namespace kelvane {
 namespace {
 
+using testing::FirstDifference;
 using testing::GuardedSurface;
-
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-  double Uniform(double low, double high) {
-    return low + (high - low) * static_cast<double>(Next() >> 11) / 9007199254740992.0;
-  }
-
- private:
-  std::uint64_t state_;
-};
+using testing::Seeded;
 
 struct Shape {
   int width, height, pitch;
@@ -65,7 +53,7 @@ struct Line {
 // A line of one of the kinds the walk treats apart: anywhere (often clipped),
 // upright on a whole or a fractional column, level, a point, a column of
 // the frequency display, or upright or level with ends on whole pixels.
-Line RandomLine(Random& r, const Shape& shape) {
+Line RandomLine(Seeded& r, const Shape& shape) {
   const double w = shape.width, h = shape.height;
   const auto x = [&] { return r.Uniform(-0.3 * w - 2, 1.3 * w + 2); };
   const auto y = [&] { return r.Uniform(-0.3 * h - 2, 1.3 * h + 2); };
@@ -102,21 +90,15 @@ Line RandomLine(Random& r, const Shape& shape) {
   }
 }
 
-std::string FirstDifference(const GuardedSurface& fast, const GuardedSurface& plain) {
-  for (int y = 0; y < fast.height(); ++y)
-    for (int x = 0; x < fast.width(); ++x)
-      if (fast.at(x, y) != plain.at(x, y)) {
-        std::ostringstream out;
-        out << "pixel (" << x << ", " << y << "): " << std::hex << fast.at(x, y) << " vs plain "
-            << plain.at(x, y);
-        return out.str();
-      }
-  return fast.StrayWrite();
+// Empty when the fast surface holds the plain one's words and nothing was
+// written beside it.
+std::string Difference(const GuardedSurface& fast, const GuardedSurface& plain) {
+  return FirstDifference(fast, plain) + fast.StrayWrite();
 }
 
 constexpr std::int32_t kModes[] = {0, 1, 5, 10, 3};
 
-std::int32_t RandomWeight(Random& r) {
+std::int32_t RandomWeight(Seeded& r) {
   switch (r.Below(8)) {
     case 0: return 0;
     case 1: return 300;  // beyond the scale: the mix takes its other path
@@ -126,41 +108,28 @@ std::int32_t RandomWeight(Random& r) {
   }
 }
 
-std::string LanesName(const ::testing::TestParamInfo<bool>& lanes) {
-  return lanes.param ? "Narrow" : "Widest";
-}
+class LineAAFastPath : public testing::AtEachLaneWidth<> {};
 
-// Parameter: whether the narrow lanes are forced.
-class LineAAFastPath : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    line_walk::ForceNarrowPaths(GetParam());
-    if (GetParam()) {
-      ASSERT_FALSE(line_walk::WideLanes());
-    }
-  }
-  void TearDown() override { line_walk::ForceNarrowPaths(false); }
-};
-
-INSTANTIATE_TEST_SUITE_P(Lanes, LineAAFastPath, ::testing::Bool(), LanesName);
+INSTANTIATE_TEST_SUITE_P(Lanes, LineAAFastPath, ::testing::ValuesIn(testing::BuiltLaneWidths()),
+                         testing::LaneWidthParamName);
 
 TEST_P(LineAAFastPath, DrawsWhatThePlainWalkDraws) {
-  Random r(0x5EEDu);
+  Seeded r(0x5EEDu);
   for (const Shape& shape : Shapes()) {
     GuardedSurface fast(shape.width, shape.height, 0, shape.pitch);
     GuardedSurface plain(shape.width, shape.height, 0, shape.pitch);
     for (int y = 0; y < shape.height; ++y)
       for (int x = 0; x < shape.width; ++x)
-        fast.at(x, y) = plain.at(x, y) = static_cast<std::uint32_t>(r.Next());
+        fast.at(x, y) = plain.at(x, y) = r.Word();
     for (int i = 0; i < 60; ++i) {
       const Line l = RandomLine(r, shape);
       const std::int32_t mode = kModes[r.Below(5)];
-      const Colour c0 = static_cast<Colour>(r.Next());
-      const Colour c1 = r.Below(2) ? c0 : static_cast<Colour>(r.Next());
+      const Colour c0 = r.Word();
+      const Colour c1 = r.Below(2) ? c0 : r.Word();
       const std::int32_t weight = RandomWeight(r);
       DrawLineAA(l.x0, l.y0, l.x1, l.y1, mode, c0, c1, weight, fast.get());
       testing::ReferenceLineAA(l.x0, l.y0, l.x1, l.y1, mode, c0, c1, weight, plain.get());
-      const std::string difference = FirstDifference(fast, plain);
+      const std::string difference = Difference(fast, plain);
       ASSERT_EQ(difference, "") << shape.width << "x" << shape.height << "/" << shape.pitch
                                 << " line " << i << " (" << l.x0 << ", " << l.y0 << ") to ("
                                 << l.x1 << ", " << l.y1 << ") mode " << mode << " weight "
@@ -174,41 +143,80 @@ TEST_P(LineAAFastPath, DrawsWhatThePlainWalkDraws) {
 // half or a quarter past a row (weight 256 then lands on whole products), so
 // such lines show a blend that takes another step's weights.
 TEST_P(LineAAFastPath, LongUprightLinesDrawWhatThePlainWalkDraws) {
-  Random r(0xC011);
+  Seeded r(0xC011);
   for (const int pitch : {24, -29}) {
     GuardedSurface fast(24, 1100, 0, pitch), plain(24, 1100, 0, pitch);
     for (int i = 0; i < 40; ++i) {
       // A fresh surface for each line: lines over lines mix a difference away.
       for (int y = 0; y < 1100; ++y)
-        for (int x = 0; x < 24; ++x) fast.at(x, y) = plain.at(x, y) = static_cast<std::uint32_t>(r.Next());
+        for (int x = 0; x < 24; ++x) fast.at(x, y) = plain.at(x, y) = r.Word();
       const double column = r.Below(2) ? r.Below(26) - 1 : r.Uniform(-1, 25);
       double y0 = r.Uniform(-5, 1105);
       const double y1 = r.Uniform(-5, 1105);
       if (r.Below(2)) y0 = std::floor(y0) + 0.25 * (1 + r.Below(3));
       const std::int32_t weight = r.Below(3) ? 256 : r.Below(257);
-      const Colour colour = static_cast<Colour>(r.Next());
+      const Colour colour = r.Word();
       DrawLineAA(column, y0, column, y1, 5, colour, colour, weight, fast.get());
       testing::ReferenceLineAA(column, y0, column, y1, 5, colour, colour, weight, plain.get());
-      ASSERT_EQ(FirstDifference(fast, plain), "")
+      ASSERT_EQ(Difference(fast, plain), "")
           << "pitch " << pitch << " line " << i << " (" << column << ", " << y0 << ") to (" << column << ", " << y1 << ")";
     }
   }
 }
 
 TEST(PointAAFastPath, DrawsWhatThePlainPointDraws) {
-  Random r(0xB0B);
+  Seeded r(0xB0B);
   for (const Shape& shape : Shapes()) {
     GuardedSurface fast(shape.width, shape.height, 0x00123456, shape.pitch);
     GuardedSurface plain(shape.width, shape.height, 0x00123456, shape.pitch);
     for (int i = 0; i < 40; ++i) {
       const double x = r.Uniform(-2.0, shape.width + 2.0), y = r.Uniform(-2.0, shape.height + 2.0);
       const std::int32_t mode = kModes[r.Below(5)], weight = RandomWeight(r);
-      const Colour colour = static_cast<Colour>(r.Next());
+      const Colour colour = r.Word();
       PlotPointAA(x, y, mode, colour, weight, fast.get());
       testing::ReferencePointAA(x, y, mode, colour, weight, plain.get());
-      ASSERT_EQ(FirstDifference(fast, plain), "") << "point " << i << " at (" << x << ", " << y << ")";
+      ASSERT_EQ(Difference(fast, plain), "") << "point " << i << " at (" << x << ", " << y << ")";
     }
   }
+}
+
+// The clip's end points against the reference clip's, bit for bit: a fault
+// that moves a crossing by a last bit (an operation out of the definition's
+// order) seldom changes a pixel, but it changes the walk's every position.
+// Lines of every kind above, some stretched far past the surface, some with
+// an infinite or undefined coordinate.
+TEST(LineAAClip, EndPointsAreTheReferenceClipsBitForBit) {
+  Seeded r(0xC11F);
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  int clipped = 0;
+  for (const Shape& shape : Shapes()) {
+    if (shape.pitch != shape.width) continue;  // the clip sees only the width and the height
+    for (int i = 0; i < 400; ++i) {
+      Line l = RandomLine(r, shape);
+      if (r.Below(8) == 0) {
+        const double far = r.Below(2) ? 1e6 : 1e15;
+        (r.Below(2) ? l.x0 : l.y1) *= far;
+      }
+      if (r.Below(64) == 0) (r.Below(2) ? l.x1 : l.y0) = r.Below(3) == 0 ? nan : (r.Below(2) ? inf : -inf);
+      const line_walk::ClippedLine fast =
+          line_walk::ClipToSurface(l.x0, l.y0, l.x1, l.y1, shape.width, shape.height);
+      testing::reference_detail::Point start{l.x0, l.y0}, end{l.x1, l.y1};
+      const bool drawn = testing::reference_detail::Clip(start, end, shape.width, shape.height);
+      const std::string line = std::to_string(shape.width) + "x" + std::to_string(shape.height) + " line " +
+                               std::to_string(i) + " (" + std::to_string(l.x0) + ", " + std::to_string(l.y0) +
+                               ") to (" + std::to_string(l.x1) + ", " + std::to_string(l.y1) + ")";
+      ASSERT_EQ(fast.drawn, drawn) << line;
+      if (!drawn) continue;
+      clipped += bits(start.x) != bits(l.x0) || bits(start.y) != bits(l.y0) || bits(end.x) != bits(l.x1) ||
+                 bits(end.y) != bits(l.y1);
+      ASSERT_EQ(bits(fast.x0), bits(start.x)) << line;
+      ASSERT_EQ(bits(fast.y0), bits(start.y)) << line;
+      ASSERT_EQ(bits(fast.x1), bits(end.x)) << line;
+      ASSERT_EQ(bits(fast.y1), bits(end.y)) << line;
+    }
+  }
+  EXPECT_GT(clipped, 10000) << "too few lines were clipped to say much";
 }
 
 // On a surface that admits no point the line returns before it clips or

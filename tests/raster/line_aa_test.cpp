@@ -2,15 +2,16 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
-#include <string>
 
 #include "raster/raster.h"
 #include "support/guarded_surface.h"
+#include "support/surface_diff.h"
 
 namespace kelvane {
 namespace {
 
+using testing::CountNot;
+using testing::FirstDifference;
 using testing::GuardedSurface;
 
 struct Line {
@@ -23,26 +24,6 @@ GuardedSurface Draw(Line l, int size, Colour c0, Colour c1, std::int32_t mode = 
   GuardedSurface s(size, size, 0);
   DrawLineAA(l.x0, l.y0, l.x1, l.y1, mode, c0, c1, 256, s.get());
   return s;
-}
-
-// Empty when equal, else the first differing pixel.
-std::string Difference(const GuardedSurface& a, const GuardedSurface& b) {
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (a.at(x, y) != b.at(x, y)) {
-        std::ostringstream out;
-        out << "pixel (" << x << ", " << y << "): " << std::hex << a.at(x, y) << " vs "
-            << b.at(x, y);
-        return out.str();
-      }
-  return {};
-}
-
-bool Blank(const GuardedSurface& s) {
-  for (int y = 0; y < s.height(); ++y)
-    for (int x = 0; x < s.width(); ++x)
-      if (s.at(x, y) != 0) return false;
-  return true;
 }
 
 TEST(DrawLineAA, HorizontalLineWithHalfStepLeftOver) {
@@ -98,8 +79,8 @@ TEST(DrawLineAA, ClipsToTheCrossings) {
   for (const auto& c : cases) {
     const GuardedSurface given = Draw(c.given, 100, kBlue, kRed);
     const GuardedSurface clipped = Draw(c.clipped, 100, kBlue, kRed);
-    EXPECT_FALSE(Blank(given)) << c.given.x0 << "," << c.given.y0;
-    EXPECT_EQ(Difference(given, clipped), "")
+    EXPECT_GT(CountNot(given, 0), 0) << c.given.x0 << "," << c.given.y0;
+    EXPECT_EQ(FirstDifference(given, clipped), "")
         << "(" << c.given.x0 << ", " << c.given.y0 << ") to (" << c.given.x1 << ", "
         << c.given.y1 << ")";
     EXPECT_EQ(given.StrayWrite(), "");
@@ -114,6 +95,8 @@ TEST(DrawLineAA, DrawsNothingWhereNoPartLiesOnTheSurface) {
       {100, 10, 100, 90},   // on the right border line: every splat refused
       {-10, 0, 50, 0},      // on the top border line
       {0, 50, -100, 40},    // touches the surface only at its inside end (0, 50)
+      {0, 50, -inf, 40},    // the same, its far end infinite
+      {5, 0, 5, -inf},      // upright, the same at (5, 0)
       {nan, 10, 50, 50},    {10, nan, 50, 50}, {10, 10, nan, 50}, {10, 10, 50, nan},
       {-inf, 10, 50, 50},   {10, 10, inf, inf}, {-1e300, -1e300, 1e300, 1e300 * 0.5},
   };
@@ -130,7 +113,7 @@ TEST(DrawLineAA, DrawsNothingWhereNoPartLiesOnTheSurface) {
 }
 
 TEST(DrawLineAA, UnlistedModesDrawNothing) {
-  for (std::int32_t mode : {2, 20, -5}) EXPECT_TRUE(Blank(Draw({2, 2, 12, 9}, 16, kWhite, kRed, mode)));
+  for (std::int32_t mode : {2, 20, -5}) EXPECT_EQ(CountNot(Draw({2, 2, 12, 9}, 16, kWhite, kRed, mode), 0), 0);
 }
 
 TEST(DrawLineAA, LongClippedLinesStayOnTheSurface) {

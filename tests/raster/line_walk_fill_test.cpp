@@ -1,9 +1,8 @@
-// The fills of the line walk (raster/line_walk.h): positions, integer
-// positions and weights of a block of steps through SSE2 lanes and, where the
-// processor has them, AVX2 lanes, against the plain loops, every value of
-// every step of seeded blocks. The whole-surface tests (line_aa_fast_path_
-// test.cpp) draw with the widest lanes this processor has and with the
-// narrow ones forced; these hold each fill to the plain values directly.
+// The fills of the line walk (raster/line_fills.h): positions, integer
+// positions and weights of a block of steps at each lane width this build
+// has, against the plain loops, every value of every step of seeded blocks.
+// The whole-surface tests (line_aa_fast_path_test.cpp) draw with every
+// width too; these hold each fill to the plain values directly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,25 +10,15 @@
 #include <cstdint>
 #include <string>
 
-#include "line_walk.h"
+#include "line_fills.h"
+#include "support/lane_widths.h"
+#include "support/seeded_random.h"
 
 namespace kelvane::line_walk {
 namespace {
 
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  double Uniform(double low, double high) {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return low + (high - low) * static_cast<double>(state_ >> 11) / 9007199254740992.0;
-  }
-  int Below(int n) { return static_cast<int>(Uniform(0, n)); }
-
- private:
-  std::uint64_t state_;
-};
+using lanes::LaneWidth;
+using testing::Seeded;
 
 std::string Compare(const Block& a, const Block& b, int count, bool positions, bool gradient) {
   for (int j = 0; j < count; ++j) {
@@ -47,14 +36,35 @@ std::string Compare(const Block& a, const Block& b, int count, bool positions, b
   return {};
 }
 
-std::int32_t RandomWeight(Random& r) {
+std::int32_t RandomWeight(Seeded& r) {
   const int kind = r.Below(4);
   return kind == 0 ? 256 : kind == 1 ? r.Below(257) : kind == 2 ? 300 : -r.Below(1000);
 }
 
-TEST(LineWalkFill, LanesEqualThePlainLoops) {
-  Random r(0xF111);
-  const bool wide = WideLanes();
+// The fills of a block in the lanes of the test's width.
+struct Fills {
+  void (*block)(double, int, double, double, double, double, double, std::int32_t, Block*);
+  void (*upright)(double, int, double, double, double, splat::AxisFactors, std::int32_t, Block*);
+  void (*gradient)(double, int, double, Block*);
+};
+template <LaneWidth Lanes>
+constexpr Fills kFillsOf{FillSteps<Lanes>, FillUprightSteps<Lanes>, FillGradientSteps<Lanes>};
+
+Fills FillsAt([[maybe_unused]] LaneWidth width) {
+#if KELVANE_LANES_AVX2
+  if (width >= LaneWidth::k256) return kFillsOf<LaneWidth::k256>;
+#endif
+  return kFillsOf<lanes::kBuildLanes>;
+}
+
+class LineWalkFill : public testing::AtEachLaneWidth<> {};
+
+INSTANTIATE_TEST_SUITE_P(Lanes, LineWalkFill, ::testing::ValuesIn(testing::BuiltLaneWidths()),
+                         testing::LaneWidthParamName);
+
+TEST_P(LineWalkFill, LanesEqualThePlainLoops) {
+  const Fills fills = FillsAt(GetParam());
+  Seeded r(0xF111);
   for (int round = 0; round < 4000; ++round) {
     // A line within a 2000 x 2000 rectangle, as the walk only meets them,
     // and a block of its steps.
@@ -74,25 +84,16 @@ TEST(LineWalkFill, LanesEqualThePlainLoops) {
     const double column = r.Below(2) ? std::floor(r.Uniform(1, 100)) : r.Uniform(1, 100);
     const splat::AxisFactors factors = splat::Factors(column, static_cast<std::int32_t>(column));
 
-    Block plain, lanes;
+    Block plain, filled;
     PlainFillBlock(s0, count, x0, y0, dx, dy, length, weight, &plain);
     PlainFillGradient(s0, count, length, &plain);
-    FillBlock(s0, count, x0, y0, dx, dy, length, weight, &lanes);
-    FillGradient(s0, count, length, &lanes);
-    ASSERT_EQ(Compare(lanes, plain, count, true, true), "") << "round " << round;
-    if (wide) {
-      FillSteps<true>(s0, count, x0, y0, dx, dy, length, weight, &lanes);
-      FillGradientSteps<true>(s0, count, length, &lanes);
-      ASSERT_EQ(Compare(lanes, plain, count, true, true), "") << "wide, round " << round;
-    }
+    fills.block(s0, count, x0, y0, dx, dy, length, weight, &filled);
+    fills.gradient(s0, count, length, &filled);
+    ASSERT_EQ(Compare(filled, plain, count, true, true), "") << "round " << round;
 
     PlainFillUprightBlock(s0, count, y0, dy, length, factors, weight, &plain);
-    FillUprightBlock(s0, count, y0, dy, length, factors, weight, &lanes);
-    ASSERT_EQ(Compare(lanes, plain, count, false, false), "") << "upright, round " << round;
-    if (wide) {
-      FillUprightSteps<true>(s0, count, y0, dy, length, factors, weight, &lanes);
-      ASSERT_EQ(Compare(lanes, plain, count, false, false), "") << "upright wide, round " << round;
-    }
+    fills.upright(s0, count, y0, dy, length, factors, weight, &filled);
+    ASSERT_EQ(Compare(filled, plain, count, false, false), "") << "upright, round " << round;
   }
 }
 

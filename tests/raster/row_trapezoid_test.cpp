@@ -6,6 +6,7 @@
 #include "raster/raster.h"
 #include "support/guarded_surface.h"
 #include "support/reference_raster.h"
+#include "support/seeded_random.h"
 #include "support/surface_diff.h"
 
 namespace kelvane {

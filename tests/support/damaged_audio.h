@@ -1,5 +1,5 @@
 // Damaged audio files made from whole ones, reproducibly: each case number
-// gives the same damage on every machine (a generator of our own, not the
+// gives the same damage on every machine (the tests' own generator, not the
 // standard library's distributions, whose results differ between versions).
 // The damage aims where decoders trust the file: header bytes, the fields
 // that give sizes, channel counts and rates, and the file's length.
@@ -12,27 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "support/seeded_random.h"
+
 namespace kelvane::testing {
 
 using Bytes = std::vector<unsigned char>;
-
-// splitmix64: small, fast and the same everywhere.
-class CaseRandom {
- public:
-  explicit CaseRandom(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-  }
-  // 0 <= result < bound (bound > 0).
-  std::size_t Below(std::size_t bound) { return static_cast<std::size_t>(Next() % bound); }
-  bool OneIn(std::size_t n) { return Below(n) == 0; }
-
- private:
-  std::uint64_t state_;
-};
 
 // A field of a known format: where it is relative to a marker, how wide.
 struct Field {
@@ -84,10 +68,10 @@ inline std::vector<Field> FieldsOf(const std::string& kind) {
 }
 
 // Values that sizes and counts are most often wrong with.
-inline std::uint64_t TellingValue(CaseRandom& random, std::size_t width) {
+inline std::uint64_t TellingValue(Seeded& random, std::size_t width) {
   static constexpr std::array<std::uint64_t, 14> kValues{0, 1, 2, 3, 7, 8, 255, 256, 65535, 0x7fffffff,
                                                          0x80000000, 0xffffffff, 0x7fffffffffffffff, ~0ull};
-  const std::uint64_t value = random.OneIn(4) ? random.Next() : kValues[random.Below(kValues.size())];
+  const std::uint64_t value = random.OneIn(4) ? random.Bits() : kValues[random.Below(kValues.size())];
   return width >= 8 ? value : value & ((1ull << (8 * width)) - 1);
 }
 
@@ -133,13 +117,13 @@ struct Damage {
 
 // The damage of case number `number` to the seed of `kind`.
 inline Damage Damaged(const Bytes& seed, const std::string& kind, std::uint64_t number) {
-  CaseRandom random(number * 0x2545f4914f6cdd1dull + 0x1234567);
+  Seeded random(number);
   Damage damage{seed, ""};
   Bytes& bytes = damage.bytes;
   char said[160];
   const auto randomBytes = [&](std::size_t from, std::size_t span, std::size_t count) {
     for (std::size_t i = 0; i < count && span > 0; ++i)
-      bytes[from + random.Below(span)] = static_cast<unsigned char>(random.Next());
+      bytes[from + random.Below(span)] = static_cast<unsigned char>(random.Word());
   };
   switch (random.Below(8)) {
     case 0: {  // header bytes
@@ -187,7 +171,7 @@ inline Damage Damaged(const Bytes& seed, const std::string& kind, std::uint64_t 
       const std::size_t extra = 1 + random.Below(65536);
       if (how == 0) bytes.resize(size + extra, 0);
       if (how == 1)
-        for (std::size_t i = 0; i < extra; ++i) bytes.push_back(static_cast<unsigned char>(random.Next()));
+        for (std::size_t i = 0; i < extra; ++i) bytes.push_back(static_cast<unsigned char>(random.Word()));
       if (how == 2) bytes.insert(bytes.end(), seed.begin(), seed.end());
       if (how == 3) bytes.insert(bytes.end(), seed.begin(), seed.begin() + std::min(size, extra));
       static constexpr const char* kHow[] = {"zeros", "noise", "the whole file", "its start"};

@@ -46,99 +46,96 @@ inline bool Truncate(double x, std::int32_t* out) {
   return true;
 }
 
+// The clip, written from the definition of the line on its own (none of it
+// is the toolkit's): steps 1 to 7 in their order, over all four border
+// lines at once. Where the definition leaves the choice open, the toolkit's
+// choice is stated here in its own terms: a corner that two border lines
+// both give counts once; when rounding near a corner leaves more than two
+// crossings, the two farthest apart are the entry and the exit; and an end
+// point inside that is P itself keeps the part of the segment on the
+// surface, which runs to Q when Q lies between the end points and is the
+// point alone otherwise.
 struct Point {
   double x, y;
 };
 
-inline bool SamePoint(Point a, Point b) { return a.x == b.x && a.y == b.y; }
-
-// All four bounds included; a coordinate that is not a number fails.
-inline bool Inside(double x, double y, double width, double height) {
-  return x >= 0.0 && x <= width && y >= 0.0 && y <= height;
+inline bool OnSurface(Point p, double width, double height) {
+  return 0.0 <= p.x && p.x <= width && 0.0 <= p.y && p.y <= height;
 }
 
-// The segment after clipping, or nothing when no part of it lies on the surface.
-struct Segment {
-  double x0, y0, x1, y1;
-  bool drawn;
-};
+// Whether b lies within the span of a and c along x (along y when a and c
+// share their x).
+inline bool Within(Point b, Point a, Point c) {
+  const double at = a.x != c.x ? b.x : b.y, from = a.x != c.x ? a.x : a.y, to = a.x != c.x ? c.x : c.y;
+  return from <= to ? from <= at && at <= to : to <= at && at <= from;
+}
 
-// Crossings of the infinite line with the border lines that lie on the border,
-// in the order left, right, top, bottom. A corner that two borders both
-// collect counts once, so the result holds the line's entry and exit points.
-inline int CollectCrossings(double x0, double y0, double x1, double y1, double width, double height,
-                     Point crossings[4]) {
-  int count = 0;
-  const auto collect = [&](Point p) {
-    for (int i = 0; i < count; ++i)
-      if (SamePoint(crossings[i], p)) return;
-    crossings[count++] = p;
+// Moves the end points that lie off the surface onto its border; false when
+// no part of the line is drawn.
+inline bool Clip(Point& start, Point& end, double width, double height) {
+  // 1, 2: both end points inside need no clip.
+  const bool startIn = OnSurface(start, width, height), endIn = OnSurface(end, width, height);
+  if (startIn && endIn) return true;
+
+  // 3: the crossings with the left, right, top and bottom border lines; one
+  // parallel to the line has none.
+  const double dx = end.x - start.x, dy = end.y - start.y;
+  struct Crossing {
+    bool exists;
+    Point at;
   };
-  // Product before division, division before addition.
-  if (x1 != x0) {
-    const double yL = y0 + (y1 - y0) * (-x0) / (x1 - x0);
-    if (yL >= 0.0 && yL <= height) collect({0.0, yL});
-    const double yR = y0 + (y1 - y0) * (width - x0) / (x1 - x0);
-    if (yR >= 0.0 && yR <= height) collect({width, yR});
+  const Crossing border[4] = {
+      {end.x != start.x, {0.0, start.y + dy * (-start.x) / dx}},
+      {end.x != start.x, {width, start.y + dy * (width - start.x) / dx}},
+      {end.y != start.y, {start.x + dx * (-start.y) / dy, 0.0}},
+      {end.y != start.y, {start.x + dx * (height - start.y) / dy, height}},
+  };
+
+  // 4: those on the border itself, ends included, in that order, each
+  // point once.
+  Point found[4];
+  int n = 0;
+  for (const Crossing& c : border) {
+    if (!c.exists || !OnSurface(c.at, width, height)) continue;
+    bool again = false;
+    for (int i = 0; i < n; ++i) again = again || (found[i].x == c.at.x && found[i].y == c.at.y);
+    if (!again) found[n++] = c.at;
   }
-  if (y1 != y0) {
-    const double xT = x0 + (x1 - x0) * (-y0) / (y1 - y0);
-    if (xT >= 0.0 && xT <= width) collect({xT, 0.0});
-    const double xB = x0 + (x1 - x0) * (height - y0) / (y1 - y0);
-    if (xB >= 0.0 && xB <= width) collect({xB, height});
-  }
-  return count;
-}
 
-// Whether p, a point of the line, lies on the segment from a to b: its
-// parameter along x (along y for a vertical segment) lies in 0 to 1.
-inline bool OnSegment(Point p, Point a, Point b) {
-  const double t = a.x != b.x ? (p.x - a.x) / (b.x - a.x) : (p.y - a.y) / (b.y - a.y);
-  return t >= 0.0 && t <= 1.0;
-}
-
-inline Segment Clip(double x0, double y0, double x1, double y1, bool startInside, bool endInside,
-             double width, double height) {
-  Point crossings[4];
-  const int count = CollectCrossings(x0, y0, x1, y1, width, height, crossings);
-  if (count == 0) return {0, 0, 0, 0, false};
-
-  // Rounding near a corner can leave a third crossing a hair from another;
-  // the two farthest apart are then the entry and exit points.
-  Point p = crossings[0], q = crossings[count > 1 ? 1 : 0];
-  if (count > 2) {
-    double best = -1.0;
-    for (int i = 0; i < count; ++i)
-      for (int j = i + 1; j < count; ++j) {
-        const double ex = crossings[j].x - crossings[i].x, ey = crossings[j].y - crossings[i].y;
-        if (ex * ex + ey * ey > best) {
-          best = ex * ex + ey * ey;
-          p = crossings[i];
-          q = crossings[j];
-        }
+  // 5: none, and the line misses the surface.
+  if (n == 0) return false;
+  int first = 0, second = n > 1 ? 1 : 0;
+  double widest = -1.0;
+  for (int i = 0; n > 2 && i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const double ex = found[j].x - found[i].x, ey = found[j].y - found[i].y;
+      const double apart = ex * ex + ey * ey;
+      if (apart > widest) {
+        widest = apart;
+        first = i;
+        second = j;
       }
-  }
+    }
+  const Point P = found[first], Q = found[second];
 
-  // P lies between the end points when (x1 - P.x) / (P.x - x0) >= 0.
-  const double ratio = x1 != x0 ? (x1 - p.x) / (p.x - x0) : (y1 - p.y) / (p.y - y0);
-  const bool pBetween = ratio >= 0.0;
-  const Point start{x0, y0}, end{x1, y1};
+  // 6: P lies between the end points when the ratio is zero or positive.
+  const double r = end.x != start.x ? (end.x - P.x) / (P.x - start.x) : (end.y - P.y) / (P.y - start.y);
+  const bool between = r >= 0.0;
 
-  if (!startInside && !endInside) {
-    if (!pBetween) return {0, 0, 0, 0, false};
-    return {p.x, p.y, q.x, q.y, true};
+  // 7: the replacements.
+  if (!startIn && !endIn) {
+    if (!between) return false;
+    start = P;
+    end = Q;
+    return true;
   }
-  // One end inside. When that end is P itself the ratio's sign means nothing:
-  // the part on the surface runs to Q if Q lies on the segment, else it is P alone.
-  const Point inside = startInside ? start : end;
-  const Point outside = startInside ? end : start;
-  Point replacement;
-  if (SamePoint(inside, p))
-    replacement = OnSegment(q, inside, outside) ? q : p;
+  Point& outside = startIn ? end : start;
+  const Point inside = startIn ? start : end;
+  if (inside.x == P.x && inside.y == P.y)
+    outside = Within(Q, inside, outside) ? Q : P;
   else
-    replacement = pBetween ? p : q;
-  if (startInside) return {x0, y0, replacement.x, replacement.y, true};
-  return {replacement.x, replacement.y, x1, y1, true};
+    outside = between ? P : Q;
+  return true;
 }
 
 }  // namespace reference_detail
@@ -164,17 +161,12 @@ inline void ReferenceLineAA(double x0, double y0, double x1, double y1, std::int
                             const Surface* surface) {
   using namespace reference_detail;
   if (mode != 0 && mode != 1 && mode != 5 && mode != 10) return;
-  const double width = surface->width, height = surface->height;
-  const bool startInside = Inside(x0, y0, width, height);
-  const bool endInside = Inside(x1, y1, width, height);
-  if (!startInside || !endInside) {
-    const Segment clipped = Clip(x0, y0, x1, y1, startInside, endInside, width, height);
-    if (!clipped.drawn) return;
-    x0 = clipped.x0;
-    y0 = clipped.y0;
-    x1 = clipped.x1;
-    y1 = clipped.y1;
-  }
+  Point start{x0, y0}, end{x1, y1};
+  if (!Clip(start, end, surface->width, surface->height)) return;
+  x0 = start.x;
+  y0 = start.y;
+  x1 = end.x;
+  y1 = end.y;
 
   const double dx = x1 - x0, dy = y1 - y0;
   const double length = std::sqrt(dx * dx + dy * dy);

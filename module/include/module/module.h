@@ -1,6 +1,6 @@
 // The module's own operations: its entry points, the resonator analysis and
 // the coefficient table. Hosts never call these directly; they go through
-// the descriptor that QueryModule returns (module/host_interface.h).
+// the descriptor that QueryModule returns (kelvane/host_interface.h).
 #pragma once
 
 #include <cstdint>

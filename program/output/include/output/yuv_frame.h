@@ -29,7 +29,4 @@ YuvLayout YuvLayoutFor(int width, int height, bool halved, bool alpha);
 void ConvertToYuv(const std::uint32_t* pixels, int width, int height, const YuvLayout& layout,
                   std::uint8_t* out);
 
-// For tests: convert as a machine without AVX2 does (same bytes, other code).
-void ForceNarrowYuvRows(bool narrow);
-
 }  // namespace kelvane::program

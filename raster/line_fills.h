@@ -1,0 +1,226 @@
+// The fills of a block of steps of an antialiased line: each step's
+// position, integer position and pixel weights computed as the point
+// computes them, in plain loops, two steps at a time in SSE2 lanes, and four
+// at a time in AVX2 lanes (raster/line_fills_avx2.cpp) where the processor
+// has them. Each lane performs the plain form's operations in its order, so
+// every value has the same bits.
+#pragma once
+
+#include <cstdint>
+
+#include "lanes/lane_width.h"
+#include "line_block.h"
+#include "point_splat.h"
+
+#if KELVANE_LANES_SSE2
+#include <emmintrin.h>
+#endif
+
+namespace kelvane::line_walk {
+
+// A walked position lies within the surface's rectangle (both end points do
+// after clipping), so its truncation fits 32 bits; any other value is moved
+// to -1 or 2^31 - 1 first, where the point refuses it as it refuses the value
+// itself.
+inline std::int32_t TruncateNear(double t) {
+  const double held = !(t >= -1.0) ? -1.0 : (t > 2147483647.0 ? 2147483647.0 : t);
+  return static_cast<std::int32_t>(held);
+}
+
+// Pixel weight as the point forms it: the two factors multiplied first, the
+// weight last.
+inline std::int32_t Weight(double weight, double columnFactor, double rowFactor) {
+  return static_cast<std::int32_t>(weight * (columnFactor * rowFactor));
+}
+
+// Steps of a line in any direction: positions (d * s) / length + start.
+inline void PlainFillBlock(double s0, int count, double x0, double y0, double dx, double dy,
+                           double length, std::int32_t weight, Block* b) {
+  const double w = weight;
+  for (int j = 0; j < count; ++j) {
+    const double s = s0 + j;
+    const double x = dx * s / length + x0, y = dy * s / length + y0;
+    const std::int32_t ix = TruncateNear(x), iy = TruncateNear(y);
+    const double px = (1.0 - x) + ix, py = (1.0 - y) + iy;
+    const double qx = 1.0 - px, qy = 1.0 - py;
+    const double col0 = 1.0 - qx * qx, col1 = 1.0 - px * px;
+    const double row0 = 1.0 - qy * qy, row1 = 1.0 - py * py;
+    b->ix[j] = ix;
+    b->iy[j] = iy;
+    b->w00[j] = Weight(w, col0, row0);
+    b->w10[j] = Weight(w, col1, row0);
+    b->w01[j] = Weight(w, col0, row1);
+    b->w11[j] = Weight(w, col1, row1);
+  }
+}
+
+// Steps of an upright line: x is x0 at every step, so only the rows move;
+// the column factors are the line's.
+inline void PlainFillUprightBlock(double s0, int count, double y0, double dy, double length,
+                                  splat::AxisFactors column, std::int32_t weight, Block* b) {
+  const double w = weight;
+  for (int j = 0; j < count; ++j) {
+    const double s = s0 + j;
+    const double y = dy * s / length + y0;
+    const std::int32_t iy = TruncateNear(y);
+    const double py = (1.0 - y) + iy;
+    const double qy = 1.0 - py;
+    const double row0 = 1.0 - qy * qy, row1 = 1.0 - py * py;
+    b->iy[j] = iy;
+    b->w00[j] = Weight(w, column.first, row0);
+    b->w10[j] = Weight(w, column.second, row0);
+    b->w01[j] = Weight(w, column.first, row1);
+    b->w11[j] = Weight(w, column.second, row1);
+  }
+}
+
+inline void PlainFillGradient(double s0, int count, double length, Block* b) {
+  for (int j = 0; j < count; ++j) b->gradient[j] = static_cast<std::int32_t>((s0 + j) * 256.0 / length);
+}
+
+#if KELVANE_LANES_SSE2
+// The same two steps at a time, lane by lane.
+namespace sse2 {
+
+// Steps s0 and s0 + 1; whole numbers below 2^53, so adding 2 to each lane
+// gives the next two exactly.
+inline __m128d FirstSteps(double s0) { return _mm_add_pd(_mm_set1_pd(s0), _mm_set_pd(1.0, 0.0)); }
+
+// TruncateNear of both lanes: max returns its second operand for a NaN.
+inline __m128i Truncate(__m128d t) {
+  return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(t, _mm_set1_pd(-1.0)), _mm_set1_pd(2147483647.0)));
+}
+
+inline __m128i Weights(__m128d w, __m128d columnFactor, __m128d rowFactor) {
+  return _mm_cvttpd_epi32(_mm_mul_pd(w, _mm_mul_pd(columnFactor, rowFactor)));
+}
+
+inline void Store(std::int32_t* out, __m128i pair) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pair);
+}
+
+// 1 - q^2 and 1 - p^2 for p = (1 - t) + i, q = 1 - p.
+inline void Factors(__m128d t, __m128i i, __m128d* first, __m128d* second) {
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d p = _mm_add_pd(_mm_sub_pd(one, t), _mm_cvtepi32_pd(i));
+  const __m128d q = _mm_sub_pd(one, p);
+  *first = _mm_sub_pd(one, _mm_mul_pd(q, q));
+  *second = _mm_sub_pd(one, _mm_mul_pd(p, p));
+}
+
+inline __m128d Position(__m128d d, __m128d s, __m128d length, __m128d start) {
+  return _mm_add_pd(_mm_div_pd(_mm_mul_pd(d, s), length), start);
+}
+
+}  // namespace sse2
+
+// Blocks are filled two steps at a time; a block of an odd count computes
+// one step more than it uses, within the arrays.
+inline void FillBlock(double s0, int count, double x0, double y0, double dx, double dy,
+                      double length, std::int32_t weight, Block* b) {
+  const __m128d w = _mm_set1_pd(weight), len = _mm_set1_pd(length);
+  const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0);
+  const __m128d vdx = _mm_set1_pd(dx), vdy = _mm_set1_pd(dy);
+  const __m128d two = _mm_set1_pd(2.0);
+  __m128d s = sse2::FirstSteps(s0);
+  for (int j = 0; j < count; j += 2, s = _mm_add_pd(s, two)) {
+    const __m128d x = sse2::Position(vdx, s, len, vx0), y = sse2::Position(vdy, s, len, vy0);
+    const __m128i ix = sse2::Truncate(x), iy = sse2::Truncate(y);
+    __m128d col0, col1, row0, row1;
+    sse2::Factors(x, ix, &col0, &col1);
+    sse2::Factors(y, iy, &row0, &row1);
+    sse2::Store(b->ix + j, ix);
+    sse2::Store(b->iy + j, iy);
+    sse2::Store(b->w00 + j, sse2::Weights(w, col0, row0));
+    sse2::Store(b->w10 + j, sse2::Weights(w, col1, row0));
+    sse2::Store(b->w01 + j, sse2::Weights(w, col0, row1));
+    sse2::Store(b->w11 + j, sse2::Weights(w, col1, row1));
+  }
+}
+
+inline void FillUprightBlock(double s0, int count, double y0, double dy, double length,
+                             splat::AxisFactors column, std::int32_t weight, Block* b) {
+  const __m128d w = _mm_set1_pd(weight), len = _mm_set1_pd(length);
+  const __m128d vy0 = _mm_set1_pd(y0), vdy = _mm_set1_pd(dy);
+  const __m128d col0 = _mm_set1_pd(column.first), col1 = _mm_set1_pd(column.second);
+  const __m128d two = _mm_set1_pd(2.0);
+  __m128d s = sse2::FirstSteps(s0);
+  for (int j = 0; j < count; j += 2, s = _mm_add_pd(s, two)) {
+    const __m128d y = sse2::Position(vdy, s, len, vy0);
+    const __m128i iy = sse2::Truncate(y);
+    __m128d row0, row1;
+    sse2::Factors(y, iy, &row0, &row1);
+    sse2::Store(b->iy + j, iy);
+    sse2::Store(b->w00 + j, sse2::Weights(w, col0, row0));
+    sse2::Store(b->w01 + j, sse2::Weights(w, col0, row1));
+    // On a whole column the neighbour's factor is 0, and so is every weight
+    // made from it (weight * (0 * row) truncates to 0).
+    if (column.second == 0.0) {
+      sse2::Store(b->w10 + j, _mm_setzero_si128());
+      sse2::Store(b->w11 + j, _mm_setzero_si128());
+    } else {
+      sse2::Store(b->w10 + j, sse2::Weights(w, col1, row0));
+      sse2::Store(b->w11 + j, sse2::Weights(w, col1, row1));
+    }
+  }
+}
+
+// 0 <= s <= length, so the quotient lies in 0 to 256 and truncates defined.
+inline void FillGradient(double s0, int count, double length, Block* b) {
+  const __m128d len = _mm_set1_pd(length), scale = _mm_set1_pd(256.0);
+  const __m128d two = _mm_set1_pd(2.0);
+  __m128d s = sse2::FirstSteps(s0);
+  for (int j = 0; j < count; j += 2, s = _mm_add_pd(s, two))
+    sse2::Store(b->gradient + j, _mm_cvttpd_epi32(_mm_div_pd(_mm_mul_pd(s, scale), len)));
+}
+#else
+inline void FillBlock(double s0, int count, double x0, double y0, double dx, double dy,
+                      double length, std::int32_t weight, Block* b) {
+  PlainFillBlock(s0, count, x0, y0, dx, dy, length, weight, b);
+}
+inline void FillGradient(double s0, int count, double length, Block* b) {
+  PlainFillGradient(s0, count, length, b);
+}
+inline void FillUprightBlock(double s0, int count, double y0, double dy, double length,
+                             splat::AxisFactors column, std::int32_t weight, Block* b) {
+  PlainFillUprightBlock(s0, count, y0, dy, length, column, weight, b);
+}
+#endif
+
+#if KELVANE_LANES_AVX2
+// The fills above four steps at a time, for processors with AVX2 lanes.
+void Avx2FillBlock(double s0, int count, double x0, double y0, double dx, double dy, double length,
+                   std::int32_t weight, Block* b);
+void Avx2FillUprightBlock(double s0, int count, double y0, double dy, double length,
+                          splat::AxisFactors column, std::int32_t weight, Block* b);
+void Avx2FillGradient(double s0, int count, double length, Block* b);
+#endif
+
+// The fills of a block in lanes of width Lanes (or the widest narrower one
+// that this build has).
+template <lanes::LaneWidth Lanes>
+inline void FillSteps(double s0, int count, double x0, double y0, double dx, double dy,
+                      double length, std::int32_t weight, Block* b) {
+#if KELVANE_LANES_AVX2
+  if constexpr (Lanes >= lanes::LaneWidth::k256) return Avx2FillBlock(s0, count, x0, y0, dx, dy, length, weight, b);
+#endif
+  FillBlock(s0, count, x0, y0, dx, dy, length, weight, b);
+}
+template <lanes::LaneWidth Lanes>
+inline void FillUprightSteps(double s0, int count, double y0, double dy, double length,
+                             splat::AxisFactors column, std::int32_t weight, Block* b) {
+#if KELVANE_LANES_AVX2
+  if constexpr (Lanes >= lanes::LaneWidth::k256)
+    return Avx2FillUprightBlock(s0, count, y0, dy, length, column, weight, b);
+#endif
+  FillUprightBlock(s0, count, y0, dy, length, column, weight, b);
+}
+template <lanes::LaneWidth Lanes>
+inline void FillGradientSteps(double s0, int count, double length, Block* b) {
+#if KELVANE_LANES_AVX2
+  if constexpr (Lanes >= lanes::LaneWidth::k256) return Avx2FillGradient(s0, count, length, b);
+#endif
+  FillGradient(s0, count, length, b);
+}
+
+}  // namespace kelvane::line_walk
