@@ -352,7 +352,9 @@ TEST(KelvaneVisClock, AnyStampGivesBoundedFramesOnTheGridWithoutWrapping) {
       {"at the last valid time", {{kTop, 1000, kNone}}, {}, kTop, 0},
       {"a frame before the top", {{kTop - GST_SECOND / 60, 2000, kNone}}, {}, kTop - GST_SECOND / 60, 0},
       {"stamped, then unstamped up to the top and past it",
-       {{kTop - 2 * GST_SECOND, 44100, kNone}, {GST_CLOCK_TIME_NONE, 44100, kNone}, {GST_CLOCK_TIME_NONE, 44100, kNone}},
+       {{kTop - 2 * GST_SECOND, 44100, kNone},
+        {GST_CLOCK_TIME_NONE, 44100, kNone},
+        {GST_CLOCK_TIME_NONE, 44100, kNone}},
        {}, kTop - 2 * GST_SECOND, 100},
       {"never stamped", {{GST_CLOCK_TIME_NONE, 22050, kNone}, {GST_CLOCK_TIME_NONE, 22050, kNone}}, {}, 0, 55},
       {"back and forth", {{10 * GST_SECOND, 22050, kNone}, {2 * GST_SECOND, 22050, kJump},
@@ -377,7 +379,8 @@ TEST(KelvaneVisClock, AnyStampGivesBoundedFramesOnTheGridWithoutWrapping) {
 
     Harness harness("width=32,height=18");
     harness.LimitFrames(static_cast<guint>(bound) + 100);
-    for (const Buffer& buffer : row.buffers) EXPECT_EQ(harness.PushStamped(buffer.pts, buffer.samples, buffer.flags), GST_FLOW_OK);
+    for (const Buffer& buffer : row.buffers)
+      EXPECT_EQ(harness.PushStamped(buffer.pts, buffer.samples, buffer.flags), GST_FLOW_OK);
     for (const Gap& gap : row.gaps) harness.Event(gst_event_new_gap(gap.time, gap.duration));
     harness.Event(gst_event_new_eos());
     const std::vector<Frame> frames = harness.Frames();

@@ -61,7 +61,8 @@ std::set<int> ChildDescriptors(std::vector<std::pair<int, int>> given, int at) {
     ChildProcess child("/bin/sh", {"-c", "for f in /proc/$$/fd/*; do echo ${f##*/}; done"}, given);
     close(writer);
     char buffer[256];
-    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(got));
     EXPECT_EQ(child.Wait(), 0);
   }
   close(reader);
