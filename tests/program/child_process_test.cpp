@@ -116,7 +116,7 @@ TEST(ChildProcess, NoStrayAboveTheHighestGivenReachesTheChild) {
     const std::set<int> seen = ChildDescriptors(pairs, top - 12);
     for (const int fd : strays) close(fd);
     std::string shown;
-    for (const int fd : seen) shown += " " + std::to_string(fd);
+    for (const int fd : seen) shown.append(" ").append(std::to_string(fd));
     EXPECT_EQ(seen, expected) << "given up to " << highest << ", the child held" << shown;
   }
   close(parentCopy);
