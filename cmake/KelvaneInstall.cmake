@@ -33,13 +33,11 @@ function(kelvane_install_program)
     return()
   endif()
   install(TARGETS kelvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  set(KELVANE_VERSION ${PROJECT_VERSION})
-  configure_file(${PROJECT_SOURCE_DIR}/program/install/kelvane.1 ${PROJECT_BINARY_DIR}/install/kelvane.1 @ONLY)
-  kelvane_gzip(${PROJECT_BINARY_DIR}/install/kelvane.1)
+  # Written with the program from its table of options (program/CMakeLists.txt).
   install(FILES ${PROJECT_BINARY_DIR}/install/kelvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_SOURCE_DIR}/program/install/kelvane.bash
+  install(FILES ${PROJECT_BINARY_DIR}/install/kelvane.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kelvane)
-  install(FILES ${PROJECT_SOURCE_DIR}/program/install/_kelvane DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  install(FILES ${PROJECT_BINARY_DIR}/install/_kelvane DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 endfunction()
 
 # file.gz beside file, made at configure time the way Debian wants it: the

@@ -23,9 +23,6 @@ using namespace kelvane::program;
 
 int Run(const Request& request) {
   if (const auto* help = std::get_if<HelpRequest>(&request)) {
-    if (!help->command.empty() && help->command != "render" && help->command != "snapshot" &&
-        help->command != "play" && help->command != "demo" && help->command != "listen")
-      throw UsageError("", "unknown command '" + help->command + "'");
     std::fputs(HelpText(help->command).c_str(), stdout);
     return 0;
   }

@@ -50,7 +50,7 @@ class AudioFileStream : public SampleStream {
 
   // A source read once, from its start, whose length shows at its end.
   explicit AudioFileStream(std::unique_ptr<MediaDecoder> reader)
-      : reader_(std::move(reader)), length_(kMaxSamples + 1), position_(0), open_(true) {
+      : reader_(std::move(reader)), length_(kMaxSamples + 1), position_(0), readOnce_(true) {
     if (reader_->rate() != kSampleRate) StartResampler();
   }
 
@@ -66,7 +66,7 @@ class AudioFileStream : public SampleStream {
       auto want = static_cast<std::size_t>(
           std::min<std::int64_t>(static_cast<std::int64_t>(count - done), length_ - position_));
       std::size_t got = Pull(stereo + 2 * done, want);
-      if (open_) {
+      if (readOnce_) {
         if (length_ > kMaxSamples && position_ + static_cast<std::int64_t>(got) > kMaxSamples)
           throw Error(reader_->name() + " is too long: more than 1000 hours");
         if (length_ <= position_) break;
@@ -102,7 +102,7 @@ class AudioFileStream : public SampleStream {
   std::size_t Pull(float* stereo, std::size_t count) {
     if (resampler_ == nullptr) {
       const std::size_t got = reader_->Read(stereo, count);
-      if (open_ && got == 0) length_ = position_;
+      if (readOnce_ && got == 0) length_ = position_;
       return got;
     }
     while (true) {
@@ -125,7 +125,7 @@ class AudioFileStream : public SampleStream {
         inputAt_ = 0;
         inputEnded_ = inputEnd_ == 0;
         inputSamples_ += static_cast<std::int64_t>(inputEnd_);
-        if (open_ && inputEnded_) length_ = LengthAtSampleRate(inputSamples_, reader_->rate());
+        if (readOnce_ && inputEnded_) length_ = LengthAtSampleRate(inputSamples_, reader_->rate());
       }
       std::size_t used = 0;
       outputEnd_ = resampler_->Process(inputEnded_ ? nullptr : input_.data() + 2 * inputAt_,
@@ -140,7 +140,7 @@ class AudioFileStream : public SampleStream {
   std::unique_ptr<Resampler> resampler_;
   std::int64_t length_;
   std::int64_t position_;     // sample at kSampleRate that Read gives next
-  bool open_ = false;         // read once: length_ is a bound until the input ends
+  bool readOnce_ = false;     // length_ is a bound until the input ends
   bool estimated_ = false;    // length_ is the header's guess, not a count
   std::int64_t inputSamples_ = 0;
   std::int64_t discard_ = 0;  // filter output before position_, from the pre-roll

@@ -139,9 +139,4 @@ std::unique_ptr<SampleStream> StreamedAudio::Open(std::int64_t first) const {
   return std::make_unique<SharedStream>(shared_, first);
 }
 
-std::unique_ptr<SampleSource> OpenAudio(const std::string& path, bool estimatedLength) {
-  if (IsRegularFile(path)) return std::make_unique<AudioFile>(path, estimatedLength);
-  return std::make_unique<StreamedAudio>(path);
-}
-
 }  // namespace kelvane::program

@@ -6,29 +6,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <variant>
 
 #include "audio/demo_signal.h"
 #include "audio/gain.h"
 #include "audio/media_decoder.h"
-#include "audio/streamed_audio.h"
-#include "common/diagnostics.h"
+#include "audio/open_audio.h"
 #include "common/error.h"
 #include "common/limits.h"
 #include "common/time_format.h"
 #include "load_module.h"
-#include "written_name.h"
 #include "render/render_output.h"
 
 namespace kelvane::program {
-
-std::string WrittenName(const OutputTarget& output, std::int64_t frames) {
-  if (const auto* video = std::get_if<VideoOutput>(&output))
-    return video->ToStandardOutput() ? "standard output" : video->path;
-  const auto& pattern = std::get<FramePattern>(output);
-  return pattern.Path(0) + (frames > 1 ? " to " + pattern.Path(frames - 1) : "");
-}
-
 namespace {
 
 // A moment of the demo with every part sounding.
@@ -42,16 +31,10 @@ bool EndsWithPng(const std::string& path) {
   return extension == ".png";
 }
 
-// Where a command's own lines go: standard output, unless that is the video.
-std::FILE* MessagesOf(const RenderSettings& settings) {
-  const auto* video = std::get_if<VideoOutput>(&settings.output);
-  return video != nullptr && video->ToStandardOutput() ? UserMessages() : stdout;
-}
-
-void PrintWritten(std::int64_t frames, const RenderSettings& settings) {
-  std::fprintf(MessagesOf(settings), "wrote %s: %lld frames of %dx%d at %s fps, %s\n",
-               WrittenName(settings.output, frames).c_str(), static_cast<long long>(frames), settings.width,
-               settings.height, RateText(settings.fps).c_str(), FormatTime(settings.samples).c_str());
+void PrintWritten(const RenderOutput& output, std::int64_t frames, const RenderSettings& settings) {
+  std::fprintf(output.Messages(), "wrote %s: %lld frames of %dx%d at %s fps, %s\n",
+               output.WrittenName(frames).c_str(), static_cast<long long>(frames), settings.width, settings.height,
+               RateText(settings.fps).c_str(), FormatTime(settings.samples).c_str());
 }
 
 // The factor for the picture's level: the gain given, or the one that the
@@ -88,7 +71,7 @@ void RunVersion(const VersionRequest& request) {
 
 void RunRender(const RenderRequest& request) {
   // The cheap checks first, so a mistake shows before any decoding.
-  CheckOutputBeforeWork(request.settings);
+  const auto output = PrepareOutput(request.settings);
   const auto library = LoadModule(request.module);
   const auto source = OpenAudio(request.input);
   const SampleSource& audio = *source;
@@ -98,21 +81,22 @@ void RunRender(const RenderRequest& request) {
                  ", which lasts " + FormatTime(audio.length()));
   };
   // Audio read once shows its length only at its end.
-  const bool open = audio.length() == kUnknownLength;
-  if (!open && start >= audio.length()) throw pastTheEnd();
+  const bool readOnce = audio.length() == kUnknownLength;
+  if (!readOnce && start >= audio.length()) throw pastTheEnd();
   RenderSettings settings = request.settings;
-  const std::int64_t most = open ? kMaxSamples - start : audio.length() - start;
+  const std::int64_t most = readOnce ? kMaxSamples - start : audio.length() - start;
   settings.samples = std::min(most, request.duration.value_or(most));
   settings.gain = PictureGain(request.level, audio, request.input, start, settings.samples,
-                              settings.quiet ? nullptr : MessagesOf(settings));
+                              settings.quiet ? nullptr : output->Messages());
   std::int64_t frames = 0;
   try {
-    frames = RenderToOutput(library->info(), audio, settings);
+    frames = output->Render(library->info(), audio, settings);
   } catch (const AudioEndsBefore&) {
     throw pastTheEnd();
   }
-  if (open && audio.length() != kUnknownLength) settings.samples = std::min(settings.samples, audio.length() - start);
-  if (!settings.quiet) PrintWritten(frames, settings);
+  if (readOnce && audio.length() != kUnknownLength)
+    settings.samples = std::min(settings.samples, audio.length() - start);
+  if (!settings.quiet) PrintWritten(*output, frames, settings);
 }
 
 void RunSnapshot(const SnapshotRequest& request) {
@@ -135,7 +119,7 @@ void RunSnapshot(const SnapshotRequest& request) {
 }
 
 void RunDemo(const DemoRequest& request) {
-  CheckOutputBeforeWork(request.settings);
+  const auto output = PrepareOutput(request.settings);
   const auto library = LoadModule(request.module);
   std::error_code error;
   std::filesystem::create_directories(request.folder, error);
@@ -146,10 +130,10 @@ void RunDemo(const DemoRequest& request) {
   settings.gain = PictureGain(request.level, demo, "the demo", 0, demo.length(), nullptr);
   SnapshotToPath(library->info(), demo, kDemoPictureAt, settings.width, settings.height, picture, false,
                  settings.gain);
-  const std::int64_t frames = RenderToOutput(library->info(), demo, settings);
+  const std::int64_t frames = output->Render(library->info(), demo, settings);
   if (!settings.quiet) {
     std::printf("wrote %s: one frame at %s\n", picture.c_str(), FormatTime(kDemoPictureAt).c_str());
-    PrintWritten(frames, request.settings);
+    PrintWritten(*output, frames, request.settings);
   }
 }
 

@@ -1,16 +1,16 @@
 // kelvane listen: captured sound in a window, or rendered for --duration as
 // render does; and the devices there are to capture from.
 #include <cstdio>
-#include <variant>
 
+#include "audio/capture_devices.h"
+#include "audio/captured_audio.h"
 #include "cli/commands.h"
-#include "common/diagnostics.h"
 #include "common/error.h"
 #include "load_module.h"
-#include "play/listener.h"
-#include "play/player.h"
+#include "play/listen_feed.h"
+#include "play/live_loop.h"
+#include "play/play_window.h"
 #include "render/render_output.h"
-#include "written_name.h"
 
 namespace kelvane::program {
 namespace {
@@ -25,23 +25,20 @@ void ListDevices() {
 // listen -o: what the capture gives for --duration, rendered as render does.
 void ListenToOutput(const ListenRequest& request) {
   RenderSettings settings = *request.render;
-  CheckOutputBeforeWork(settings);
+  const auto output = PrepareOutput(settings);
   if (request.settings.level.automatic)
     throw Error("--auto-gain measures sound before drawing it, which a capture does not allow: give --gain DB");
   const auto library = LoadModule(request.module);
-  Capture capture(request.settings, settings.samples);
+  CapturedAudio capture(request.settings, settings.samples);
   settings.gain = GainFactor(request.settings.level.gainDb);
   // The capture comes in real time: a bar would only count the seconds.
   const bool quiet = settings.quiet;
   settings.quiet = true;
   capture.Start();
-  const std::int64_t frames = RenderToOutput(library->info(), capture.audio(), settings);
-  // Standard output may be the video itself.
-  const auto* video = std::get_if<VideoOutput>(&settings.output);
-  std::FILE* to = video != nullptr && video->ToStandardOutput() ? UserMessages() : stdout;
+  const std::int64_t frames = output->Render(library->info(), capture.audio(), settings);
   if (!quiet)
-    std::fprintf(to, "wrote %s: %lld frames of %dx%d at %s fps, captured from %s\n",
-                 WrittenName(settings.output, frames).c_str(), static_cast<long long>(frames), settings.width,
+    std::fprintf(output->Messages(), "wrote %s: %lld frames of %dx%d at %s fps, captured from %s\n",
+                 output->WrittenName(frames).c_str(), static_cast<long long>(frames), settings.width,
                  settings.height, RateText(settings.fps).c_str(), capture.name().c_str());
 }
 
@@ -59,7 +56,9 @@ void RunListen(const ListenRequest& request) {
   const auto library = LoadModule(request.module);
   // Before anything is captured: with no display, say so at once.
   RequireDisplay();
-  const ListenReport report = Listen(library->info(), request.settings);
+  ListenFeed feed(request.settings);
+  RunLiveLoop(library->info(), feed, request.settings);
+  const ListenReport report = feed.report();
   if (report.pictures > 0)
     std::printf("pictures followed the sound by %.1f ms on average, %.1f ms at most, over %ld pictures\n",
                 1000.0 * report.meanLagSeconds, 1000.0 * report.mostLagSeconds, report.pictures);

@@ -3,12 +3,14 @@
 #include <filesystem>
 
 #include "audio/media_decoder.h"
-#include "audio/streamed_audio.h"
+#include "audio/open_audio.h"
 #include "cli/commands.h"
 #include "common/error.h"
 #include "common/time_format.h"
 #include "load_module.h"
-#include "play/player.h"
+#include "play/live_loop.h"
+#include "play/play_feed.h"
+#include "play/play_window.h"
 
 namespace kelvane::program {
 
@@ -22,8 +24,8 @@ void RunPlay(const PlayRequest& request) {
   if (audio.length() != kUnknownLength && request.settings.start >= audio.length())
     throw Error("--start " + FormatTime(request.settings.start) + " is past the end of " + request.input +
                 ", which lasts " + FormatTime(audio.length()));
-  Play(library->info(), audio, std::filesystem::path(SourceName(request.input)).filename().string(),
-       request.settings);
+  PlayFeed feed(audio, std::filesystem::path(SourceName(request.input)).filename().string(), request.settings.start);
+  RunLiveLoop(library->info(), feed, request.settings);
 }
 
 }  // namespace kelvane::program

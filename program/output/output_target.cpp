@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/error.h"
+#include "output/video_choices.h"
 
 namespace kelvane::program {
 namespace {
@@ -21,21 +22,39 @@ std::optional<VideoKind> VideoKindOf(const std::string& path) {
   return std::nullopt;
 }
 
+// The container of a video on standard output, which has no extension.
+VideoKind StreamKindOf(const std::string& format) {
+  if (format == "matroska") return VideoKind::kMatroska;
+  if (format == "nut") return VideoKind::kNut;
+  if (format.empty())
+    throw Error("-o - writes the video to standard output, which needs --format matroska or --format nut");
+  throw Error("--format must be matroska or nut (the containers that can be written as a stream), not '" + format +
+              "'");
+}
+
 }  // namespace
 
-OutputTarget ParseOutputTarget(const std::string& path, const std::string& format) {
+OutputTarget ParseOutputTarget(const std::string& path, const std::string& format, const VideoAsked& asked,
+                               bool transparent) {
+  std::optional<VideoKind> kind;
   if (path == "-") {
-    if (format == "matroska") return VideoOutput{VideoKind::kMatroska, path};
-    if (format == "nut") return VideoOutput{VideoKind::kNut, path};
-    if (format.empty())
-      throw Error("-o - writes the video to standard output, which needs --format matroska or --format nut");
-    throw Error("--format must be matroska or nut (the containers that can be written as a stream), not '" +
-                format + "'");
-  }
-  if (!format.empty())
+    kind = StreamKindOf(format);
+  } else if (!format.empty()) {
     throw Error("--format names the container of -o -; " + path + " has its own, from its extension");
-  if (const auto kind = VideoKindOf(path)) return VideoOutput{*kind, path};
-  if (LooksLikeFramePattern(path)) return ParseFramePattern(path);
+  } else {
+    kind = VideoKindOf(path);
+  }
+  if (kind) {
+    VideoOutput video{*kind, path};
+    ChooseVideo(asked, transparent, &video);
+    return video;
+  }
+  if (LooksLikeFramePattern(path)) {
+    FramePattern pattern = ParseFramePattern(path);
+    if (asked.any())
+      throw Error("--codec, --quality, --chroma and --preset are for videos; " + path + " is a PNG sequence");
+    return pattern;
+  }
   throw Error("cannot tell what to make of " + path +
               ": give a video ending in .mp4, .mov, .mkv or .webm, - with --format for standard output, "
               "or numbered frames such as frames/%05d.png");

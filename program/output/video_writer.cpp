@@ -4,31 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "common/error.h"
 #include "common/interrupt.h"
-#include "output/transparency.h"
-#include "output/video_choices.h"
-#include "output/yuv_frame.h"
 
 namespace kelvane::program {
 namespace {
 
 constexpr std::size_t kAudioBlock = 4096;
-
-// The module's words are 0x00RRGGBB; in memory that is B, G, R, 0 on a
-// little-endian machine.
-constexpr const char* kPixelFormat = std::endian::native == std::endian::little ? "bgr0" : "0rgb";
-// With alpha from AlphaFromBlack, 0xAARRGGBB: B, G, R, A in memory.
-constexpr const char* kAlphaPixelFormat = std::endian::native == std::endian::little ? "bgra" : "argb";
-constexpr const char* kSampleFormat = std::endian::native == std::endian::little ? "f32le" : "f32be";
 
 // Descriptors of the child's pipes are kept above the three standard ones
 // and the child's 3 and 4, so that each copy into place is a real copy.
@@ -54,40 +41,6 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     size -= static_cast<std::size_t>(written);
   }
   return true;
-}
-
-// Frames ffmpeg may hold waiting at its input, as many as fit in about
-// 128 MiB and from 4 to 64: raw 3840x2160 frames are 12 to 33 MB each.
-std::string InputQueue(std::size_t frameBytes) {
-  const std::size_t fit = (std::size_t{128} << 20) / std::max<std::size_t>(frameBytes, 1);
-  return std::to_string(std::clamp<std::size_t>(fit, 4, 64));
-}
-
-// ffmpeg's arguments; nothing in them comes from outside but the output
-// path, passed as one argument.
-std::vector<std::string> FfmpegArguments(const RenderSettings& s, const std::optional<YuvLayout>& layout,
-                                         const std::string& path) {
-  const auto& video = std::get<VideoOutput>(s.output);
-  std::string pixels = s.transparent ? kAlphaPixelFormat : kPixelFormat;
-  std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
-  std::size_t frameBytes = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 4;
-  if (layout) {
-    pixels = EncodedPixelFormat(video, s.transparent);
-    size = std::to_string(layout->width) + "x" + std::to_string(layout->height);
-    frameBytes = layout->Bytes();
-  }
-  std::vector<std::string> a = {
-      "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
-      "-f", "rawvideo", "-pixel_format", pixels, "-video_size", size,
-      "-framerate", RateFraction(s.fps), "-thread_queue_size", InputQueue(frameBytes), "-i", "pipe:3",
-      "-f", kSampleFormat, "-ar", std::to_string(kSampleRate), "-ac", "2",
-      "-thread_queue_size", "64", "-i", "pipe:4",
-      "-map", "0:v", "-map", "1:a"};
-  const std::vector<std::string> encoding = EncodingArguments(video, s.transparent, s.width, s.height);
-  a.insert(a.end(), encoding.begin(), encoding.end());
-  // "file:" keeps ffmpeg from reading the path as a protocol.
-  a.push_back(video.ToStandardOutput() ? "pipe:1" : "file:" + path);
-  return a;
 }
 
 // What `ffmpeg -encoders` lists, one encoder a line: " V....D libx264  ...".
@@ -122,26 +75,17 @@ std::string RequireFfmpeg() {
   return ffmpeg;
 }
 
-void RequireEncoders(const std::string& ffmpeg, const VideoOutput& video) {
+void RequireEncoders(const std::string& ffmpeg, const VideoPlan& plan) {
   const std::string listed = ListedEncoders(ffmpeg);
-  for (const std::string& encoder : {VideoEncoder(video), AudioEncoder(video)})
-    if (listed.find(" " + encoder + " ") == std::string::npos)
-      throw Error("this ffmpeg (" + ffmpeg + ") has no encoder " + encoder + ", which " +
-                  (encoder == VideoEncoder(video) ? std::string("--codec ") + CodecName(video.codec)
-                                                  : std::string("the sound of this container")) +
+  for (const VideoPlan::Encoder& encoder : plan.encoders)
+    if (listed.find(" " + encoder.name + " ") == std::string::npos)
+      throw Error("this ffmpeg (" + ffmpeg + ") has no encoder " + encoder.name + ", which " + encoder.neededBy +
                   " needs");
 }
 
-VideoWriter::VideoWriter(const std::string& ffmpeg, const std::string& path, const RenderSettings& settings,
-                         const SampleSource& audio)
-    : width_(settings.width),
-      height_(settings.height),
-      transparent_(settings.transparent),
-      layout_(OwnConversion(std::get<VideoOutput>(settings.output), settings.transparent, settings.width,
-                            settings.height)),
-      shownPath_(std::get<VideoOutput>(settings.output).ToStandardOutput() ? "standard output"
-                                                                          : std::get<VideoOutput>(settings.output).path),
-      writtenPath_(path) {
+VideoWriter::VideoWriter(const std::string& ffmpeg, const VideoPlan& plan, const std::string& writtenPath,
+                         const SampleSource& audio, std::int64_t firstSample, std::int64_t samples)
+    : frameBytes_(plan.frame.Bytes()), shownPath_(plan.Shown()), writtenPath_(writtenPath) {
   int video[2], sound[2];
   if (pipe2(video, O_CLOEXEC) != 0) throw Error(std::string("cannot make a pipe: ") + std::strerror(errno));
   if (pipe2(sound, O_CLOEXEC) != 0) {
@@ -164,9 +108,9 @@ VideoWriter::VideoWriter(const std::string& ffmpeg, const std::string& path, con
   }
   for (int* fd : {&log[0], &log[1]}) *fd = MoveHigh(*fd);
   std::vector<std::pair<int, int>> descriptors = {{3, video[0]}, {4, sound[0]}, {2, log[1]}};
-  if (std::get<VideoOutput>(settings.output).ToStandardOutput()) descriptors.push_back({1, STDOUT_FILENO});
+  if (plan.ToStandardOutput()) descriptors.push_back({1, STDOUT_FILENO});
   try {
-    ffmpeg_ = std::make_unique<ChildProcess>(ffmpeg, FfmpegArguments(settings, layout_, path), descriptors);
+    ffmpeg_ = std::make_unique<ChildProcess>(ffmpeg, plan.Invocation(writtenPath), descriptors);
   } catch (...) {
     for (int fd : {video[0], sound[0], log[0], log[1]}) ::close(fd);
     Abandon();
@@ -175,12 +119,12 @@ VideoWriter::VideoWriter(const std::string& ffmpeg, const std::string& path, con
   for (int fd : {video[0], sound[0], log[1]}) ::close(fd);
   logThread_ = StartShieldedThread([this, fd = log[0]] { ReadLog(fd); });
   try {
-    audioStream_ = audio.Open(settings.firstSample);
+    audioStream_ = audio.Open(firstSample);
   } catch (...) {
     Abandon();
     throw;
   }
-  audioSamples_ = settings.samples;
+  audioSamples_ = samples;
 }
 
 void VideoWriter::StartAudio() {
@@ -227,23 +171,9 @@ void VideoWriter::FeedAudio(int fd, SampleStream& stream, std::int64_t samples) 
   audioStream_.reset();  // audio read once need not be held for this track
 }
 
-std::size_t VideoWriter::PreparedBytes() const {
-  if (layout_) return layout_->Bytes();
-  return transparent_ ? PictureBytes() : 0;
-}
-
-void VideoWriter::Prepare(const std::uint32_t* pixels, std::uint8_t* prepared) const {
-  if (layout_)
-    ConvertToYuv(pixels, width_, height_, *layout_, prepared);
-  else if (transparent_)
-    AlphaFromBlack(pixels, reinterpret_cast<std::uint32_t*>(prepared), PictureBytes() / 4);
-}
-
-void VideoWriter::WriteFrame(const std::uint32_t* pixels, const std::uint8_t* prepared) {
+void VideoWriter::WriteFrame(const void* frame) {
   StartAudio();
-  const bool ok = PreparedBytes() > 0 ? WriteAll(videoPipe_, prepared, PreparedBytes())
-                                      : WriteAll(videoPipe_, pixels, PictureBytes());
-  if (!ok) Failed();
+  if (!WriteAll(videoPipe_, frame, frameBytes_)) Failed();
 }
 
 void VideoWriter::ReadLog(int fd) {

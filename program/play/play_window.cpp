@@ -3,13 +3,48 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "common/error.h"
 #include "common/limits.h"
 
 namespace kelvane::program {
+namespace {
 
-PlayWindow::PlayWindow(const std::string& title, int width, int height, bool fullscreen) {
+// Drivers that draw where nobody sees it; SDL takes them when there is no display.
+bool DrawsOffScreen() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver == nullptr || (asked != nullptr && *asked != '\0')) return false;
+  return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+const char kNoDisplay[] = "cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+
+}  // namespace
+
+// SDL's video, held up while a window is open.
+class SdlVideo {
+ public:
+  SdlVideo() {
+    // Ctrl-C stays this program's, to stop as every command does.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Error(std::string("cannot open a window: ") + SDL_GetError());
+    if (DrawsOffScreen()) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      throw Error(kNoDisplay);
+    }
+  }
+  ~SdlVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+};
+
+void RequireDisplay() { const SdlVideo video; }
+
+PlayWindow::PlayWindow(const std::string& title, int width, int height, bool fullscreen)
+    : video_(std::make_unique<SdlVideo>()) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);

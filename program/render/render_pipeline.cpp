@@ -25,7 +25,7 @@ constexpr std::size_t kPixelBudget = std::size_t{288} << 20;
 struct Slot {
   HostFrame hostFrame{};
   std::vector<std::uint32_t> pixels;
-  std::vector<std::uint8_t> made;  // the sink's
+  std::vector<std::uint8_t> prepared;  // the sink's
   std::int64_t n = -1;
   bool drawn = false;
 };
@@ -92,10 +92,10 @@ class Workers {
         // pages are cleared and faulted in on the workers, side by side.
         if (slot.pixels.empty()) {
           slot.pixels.resize(frameWords_);
-          slot.made.resize(sink_.MadeBytes());
+          slot.prepared.resize(sink_.PreparedBytes());
         }
         module_.render(slot.pixels.data(), settings_.width, settings_.height, settings_.width, &slot.hostFrame);
-        sink_.Drawn(slot.n, slot.pixels.data(), slot.made.data());
+        sink_.Drawn(slot.n, slot.pixels.data(), slot.prepared.data());
         const std::lock_guard lock(mutex_);
         slot.drawn = true;
         wake = index == awaited_;
@@ -126,8 +126,8 @@ class Workers {
 
 }  // namespace
 
-int FramesInFlight(int width, int height, int jobs, std::size_t madeBytes) {
-  const std::size_t frameBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 + madeBytes;
+int FramesInFlight(int width, int height, int jobs, std::size_t preparedBytes) {
+  const std::size_t frameBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 + preparedBytes;
   const std::size_t fit = std::max<std::size_t>(1, kPixelBudget / std::max<std::size_t>(frameBytes, 1));
   return static_cast<int>(std::min<std::size_t>(fit, 2 * static_cast<std::size_t>(jobs)));
 }
@@ -139,8 +139,8 @@ std::int64_t RenderFrames(const ModuleInfo& module, const SampleSource& audio, c
   const FrameClock clock = ClockOf(settings);
   // Audio read once shows its end as it comes: frame n is there when the
   // audio has a sample at the frame's end, as FrameCount counts.
-  const bool open = audio.length() == kUnknownLength;
-  const int inFlight = FramesInFlight(settings.width, settings.height, settings.jobs, sink.MadeBytes());
+  const bool readOnce = audio.length() == kUnknownLength;
+  const int inFlight = FramesInFlight(settings.width, settings.height, settings.jobs, sink.PreparedBytes());
   // Pictures are made as first needed (on the workers), so a short render
   // holds only its own.
   std::vector<Slot> slots(static_cast<std::size_t>(inFlight));
@@ -153,7 +153,7 @@ std::int64_t RenderFrames(const ModuleInfo& module, const SampleSource& audio, c
     while (next < frames && next - n < inFlight) {
       const auto index = static_cast<std::size_t>(next % inFlight);
       feeder.Fill(clock.FrameEnd(next), &slots[index].hostFrame);
-      if (open && !feeder.Reaches(clock.FrameEnd(next))) {
+      if (readOnce && !feeder.Reaches(clock.FrameEnd(next))) {
         frames = next;
         break;
       }
@@ -165,7 +165,7 @@ std::int64_t RenderFrames(const ModuleInfo& module, const SampleSource& audio, c
     if (n >= frames) break;
     const auto index = static_cast<std::size_t>(n % inFlight);
     workers.AwaitDrawn(index);
-    sink.InOrder(n, slots[index].pixels.data(), slots[index].made.data());
+    sink.InOrder(n, slots[index].pixels.data(), slots[index].prepared.data());
     if (progress) progress(n + 1);
   }
   return frames;

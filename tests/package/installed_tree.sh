@@ -25,6 +25,15 @@ if command -v man >/dev/null; then
 fi
 bash -c "source '$prefix/share/bash-completion/completions/kelvane'; complete -p kelvane" >/dev/null ||
   fail "the bash completion does not load"
+# What it offers for the last of the words given.
+completes() {
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _kelvane 2>/dev/null; echo "${COMPREPLY[*]}"' \
+    _ "$prefix/share/bash-completion/completions/kelvane" kelvane "$@"
+}
+[ "$(completes render --cod)" = --codec ] || fail "bash completes 'render --cod' as: $(completes render --cod)"
+[ "$(completes render --chroma '')" = "444 420" ] || fail "bash completes --chroma as: $(completes render --chroma '')"
+[ "$(completes --module m.svp snap)" = snapshot ] || fail "bash completes a command after --module as: $(completes --module m.svp snap)"
+[ -z "$(completes play --co)" ] || fail "bash offers play what it does not take: $(completes play --co)"
 
 # The installed program finds the installed module, ../lib/kelvane/ from bin/.
 version=$(env -u KELVANE_MODULE "$prefix/bin/kelvane" --version)

@@ -1,12 +1,9 @@
 // What the program's tests share: a scratch folder, audio files made on the
 // spot (by the ffmpeg program where they are not plain WAV), PNG pictures
-// read back, and running a program.
+// read back, and running a program (support/child_program.h).
 #pragma once
 
-#include <fcntl.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,9 +21,8 @@
 #include <vector>
 
 #include "module/column_walk.h"
+#include "support/child_program.h"
 #include "support/wav_file.h"
-
-extern char** environ;
 
 namespace kelvane::testing {
 
@@ -102,33 +98,16 @@ inline void WriteAudio(const std::string& path, const AudioFormat& format, int r
   const std::string source = format.ffmpeg.empty() ? path : path + ".source.wav";
   WriteBytes(source, wav);
   if (format.ffmpeg.empty()) return;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", source};
-    arguments.insert(arguments.end(), format.ffmpeg.begin(), format.ffmpeg.end());
-    arguments.push_back("file:" + path);
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp("ffmpeg", argv.data());
-    _exit(127);
-  }
-  int status = -1;
-  waitpid(pid, &status, 0);
+  std::vector<std::string> arguments = {"-nostdin", "-v", "error", "-y", "-i", source};
+  arguments.insert(arguments.end(), format.ffmpeg.begin(), format.ffmpeg.end());
+  arguments.push_back("file:" + path);
+  const RunResult made = Run(Tool("ffmpeg"), arguments);
   fs::remove(source);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("ffmpeg could not make " + path);
+  if (made.status != 0) throw std::runtime_error("ffmpeg could not make " + path + ": " + made.err);
 }
 
 inline void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
-}
-
-// A program the tests run (ffmpeg, ffprobe, ...) by its full path where it
-// is installed, so that PATH set for a test cannot change which one runs.
-inline std::string Tool(const std::string& name) {
-  for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-    if (fs::exists(std::string(folder) + name)) return std::string(folder) + name;
-  return name;
 }
 
 inline std::string ReadFile(const std::string& path) {
@@ -165,55 +144,6 @@ inline Picture ReadPng(const std::string& path, bool alpha = false, int* channel
                         (alpha ? std::uint32_t{p[3]} << 24 : 0u);
   }
   return picture;
-}
-
-struct RunResult {
-  int status = -1;  // exit status, or 128 + signal
-  std::string out, err;
-};
-
-// Runs program with arguments, no shell; extraEnvironment entries are
-// NAME=VALUE, added to (or replacing in) this process's environment; its
-// standard input is read from `input`.
-inline RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& extraEnvironment = {},
-                     const std::string& input = "/dev/null") {
-  char outName[] = "/tmp/kelvane-out-XXXXXX", errName[] = "/tmp/kelvane-err-XXXXXX";
-  const int out = mkstemp(outName), err = mkstemp(errName);
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    bool replaced = false;
-    for (const std::string& extra : extraEnvironment)
-      replaced = replaced || entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1);
-    if (!replaced) environment.push_back(entry);
-  }
-  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-  std::vector<char*> argv{const_cast<char*>(program.c_str())}, envp;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_adddup2(&actions, err, 2);
-  pid_t pid = -1;
-  RunResult result;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  close(out);
-  close(err);
-  result.out = ReadFile(outName);
-  result.err = ReadFile(errName);
-  unlink(outName);
-  unlink(errName);
-  return result;
 }
 
 // The column of each frame's display whose resonator is tuned nearest to

@@ -23,6 +23,9 @@ bool IsRegularFile(const std::string& path);
 // "standard input" for "-", the path otherwise.
 std::string SourceName(const std::string& path);
 
+// FFmpeg's side of a decoder.
+struct MediaDecoderParts;
+
 class MediaDecoder {
  public:
   // How a regular file's length is found where its header has no exact
@@ -54,22 +57,23 @@ class MediaDecoder {
   std::size_t Read(float* stereo, std::size_t count);
 
  private:
-  struct Parts;
-  void Open();
+  // One job a file: media_decoder_open.cpp, _length.cpp, _decode.cpp and
+  // _seek.cpp.
+  void Open();  // the refusals, the audio stream, its codec, the first block
   void Reopen();  // from the start, keeping the length already known
+  void FindLength(Length length);
+  std::int64_t CountSamples();  // by decoding the whole file once
   bool DecodeNext();  // the next decoded block into pending_; false at the end
-  std::int64_t CountSamples();
+  void NoteStart();  // after the first block: where sample 0 lies in time stamps
   void SeekByTime(std::int64_t sample);
-  [[noreturn]] void Damaged(const std::string& why) const;
 
   std::string path_, name_;
   bool regular_ = false;
-  std::unique_ptr<Parts> parts_;
+  std::unique_ptr<MediaDecoderParts> parts_;
   int rate_ = 0;
   std::int64_t samples_ = -1;
   bool exactLength_ = false;     // an early end is damage, not the end
   std::int64_t position_ = 0;    // the sample Read gives next
-  std::int64_t decoded_ = 0;     // samples decoded, up to the end of pending_
   std::int64_t firstPts_ = 0;    // the time stamp of sample 0
   std::vector<float> pending_;   // decoded stereo not yet read
   std::size_t pendingAt_ = 0;    // samples of pending_ already read

@@ -34,9 +34,4 @@ class StreamedAudio : public SampleSource {
   std::shared_ptr<Shared> shared_;
 };
 
-// An audio file or, for "-" and anything that is not a regular file, audio
-// read once. Throws Error saying why path cannot be played.
-// estimatedLength: see AudioFile.
-std::unique_ptr<SampleSource> OpenAudio(const std::string& path, bool estimatedLength = false);
-
 }  // namespace kelvane::program

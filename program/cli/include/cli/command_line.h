@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "audio/gain.h"
-#include "common/error.h"
-#include "common/limits.h"
+#include "cli/option_values.h"
+#include "cli/usage_error.h"
 #include "output/render_settings.h"
-#include "play/listener.h"
-#include "play/player.h"
+#include "play/live_settings.h"
 
 namespace kelvane::program {
 
@@ -65,35 +64,14 @@ struct ListenRequest {
 using Request =
     std::variant<HelpRequest, VersionRequest, RenderRequest, SnapshotRequest, PlayRequest, DemoRequest, ListenRequest>;
 
-class UsageError : public Error {
- public:
-  UsageError(const std::string& command, const std::string& message)
-      : Error(message), command_(command) {}
-  const std::string& command() const { return command_; }
-
- private:
-  std::string command_;
-};
-
 // args excludes the program name. defaultModule and defaultJobs fill what
-// the user leaves out; a module "" is looked for where the program is. Throws UsageError, or Error when the output of a
-// render names neither a video nor a frame pattern, or asks for a video that
-// cannot be made.
+// the user leaves out; a module "" is looked for where the program is.
+// Throws UsageError, or Error when the output of a render names neither a
+// video nor a frame pattern, or asks for a video that cannot be made.
 Request ParseCommandLine(const std::vector<std::string>& args, const std::string& defaultModule,
                          int defaultJobs);
 
 // The --help text of a command ("" for the program).
 std::string HelpText(const std::string& command);
-
-// Value parsers, exposed for their tests; each throws UsageError.
-void ParseSize(const std::string& option, const std::string& text, int* width, int* height);
-int ParseWholeNumber(const std::string& option, const std::string& text, int low, int high);
-// "30", "12.5", "29.97" (30000/1001), "30000/1001": a rate within kMinFps to
-// kMaxFps, reduced, with a denominator up to kMaxRateDenominator.
-FrameRate ParseFrameRate(const std::string& option, const std::string& text);
-// "90", "1:30", "1:02:03.5" as samples at kSampleRate, within kMaxSeconds.
-std::int64_t ParseTime(const std::string& option, const std::string& text);
-// "6", "-3.5", "+12" decibels, within kMaxGainDb either way.
-double ParseGain(const std::string& option, const std::string& text);
 
 }  // namespace kelvane::program

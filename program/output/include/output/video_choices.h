@@ -1,6 +1,6 @@
-// The video choices of a render (--codec, --quality, --chroma, --transparent)
-// settled against its container before any work starts, and what ffmpeg is
-// told to make of them.
+// The video choices of a render (--codec, --quality, --chroma, --preset,
+// --transparent) settled against its container before any work starts. What
+// ffmpeg is told to make of them is the video's plan (video_plan.h).
 //
 // Containers and codecs:      h264 hevc vp9 av1 prores ffv1
 //   .mp4                       x    x    x   x
@@ -16,19 +16,10 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "output/output_target.h"
-#include "output/yuv_frame.h"
 
 namespace kelvane::program {
-
-struct VideoAsked {
-  std::optional<VideoCodec> codec;
-  std::optional<int> quality;    // kMinQuality to kMaxQuality
-  std::optional<Chroma> chroma;  // k420 or k444
-  std::optional<std::string> preset{};  // one of kPresetNames
-};
 
 // The speed presets --preset takes for h264 and hevc, fastest first:
 // x264's and x265's own, each trading encoding time for smaller files.
@@ -48,20 +39,5 @@ void ChooseVideo(const VideoAsked& asked, bool transparent, VideoOutput* video);
 // AV1, the quantiser for ProRes; 0 for FFV1, which is lossless. Quality 70
 // gives each codec's usual setting, 100 its best, 0 its smallest.
 int CodecQuality(VideoCodec codec, int quality);
-
-// ffmpeg's encoders for the video and its sound.
-std::string VideoEncoder(const VideoOutput& video);
-std::string AudioEncoder(const VideoOutput& video);
-// ffmpeg's pixel format of the encoded video ("yuv420p", "yuva444p10le", "bgra").
-std::string EncodedPixelFormat(const VideoOutput& video, bool transparent);
-
-// The planes the render's workers convert the pictures to, where the
-// encoded format is 8-bit Y'CbCr at 4:2:0 or 4:4:4 (with or without alpha);
-// nullopt where ffmpeg takes the pictures as drawn (RGB) and converts them.
-std::optional<YuvLayout> OwnConversion(const VideoOutput& video, bool transparent, int width, int height);
-
-// ffmpeg's arguments after its inputs: the filters, both encoders, the colour
-// tags and the muxer, up to but not including the output.
-std::vector<std::string> EncodingArguments(const VideoOutput& video, bool transparent, int width, int height);
 
 }  // namespace kelvane::program

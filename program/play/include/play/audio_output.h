@@ -5,12 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "audio/sdl_sound.h"
+
 namespace kelvane::program {
 
 class AudioOutput {
  public:
-  // Opens the default device, paused; throws Error. SDL's audio must be
-  // initialised.
+  // Opens the default device, paused; throws Error.
   AudioOutput();
   ~AudioOutput();
   AudioOutput(const AudioOutput&) = delete;
@@ -28,6 +29,7 @@ class AudioOutput {
   void SetPaused(bool paused);
 
  private:
+  SdlSound sound_;  // first: up before the device opens, down after it closes
   std::uint32_t device_ = 0;
   int bufferSamples_ = 0;
   std::int64_t queuedTotal_ = 0;

@@ -1,8 +1,9 @@
-// The window of `kelvane play`, through SDL: resizable, full screen on
+// The window of play and listen, through SDL: resizable, full screen on
 // demand, showing pictures of 0x00RRGGBB words at its own pixel size.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct SDL_Window;
@@ -11,9 +12,17 @@ struct SDL_Texture;
 
 namespace kelvane::program {
 
+class SdlVideo;
+
+// Throws Error, in one line, when no window can be shown: SDL finds no
+// display and would fall back to drawing off screen. An off-screen driver
+// asked for by name (SDL_VIDEODRIVER) is taken as asked.
+void RequireDisplay();
+
 class PlayWindow {
  public:
-  // Opens the window; throws Error. SDL's video must be initialised.
+  // Opens the window; throws Error as RequireDisplay does, or when SDL
+  // cannot open or draw in it.
   PlayWindow(const std::string& title, int width, int height, bool fullscreen);
   ~PlayWindow();
   PlayWindow(const PlayWindow&) = delete;
@@ -31,6 +40,7 @@ class PlayWindow {
   bool synced() const { return synced_; }
 
  private:
+  std::unique_ptr<SdlVideo> video_;  // first: up before the window opens, down after it closes
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

@@ -1,9 +1,11 @@
-// A stretch of audio drawn through the module into its output: a video, a
-// numbered PNG sequence or one PNG picture, each made in full beside its path
-// before it takes the path's place.
+// A stretch of audio drawn through the module into its output: a video or a
+// numbered PNG sequence, or one PNG picture, each made in full beside its
+// path before it takes the path's place.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "audio/sample_source.h"
@@ -13,12 +15,6 @@
 
 namespace kelvane::program {
 
-// Throws Error, before any work, when the output cannot be made as asked:
-// ffmpeg or its encoder is missing for a video, a video for standard output
-// would go to a terminal, or a sequence would land among frames of
-// the same pattern and settings.overwrite is not set.
-void CheckOutputBeforeWork(const RenderSettings& settings);
-
 // Thrown, before anything is written, when audio of unknown length ends
 // before the stretch or the moment asked for begins.
 class AudioEndsBefore : public Error {
@@ -26,11 +22,29 @@ class AudioEndsBefore : public Error {
   AudioEndsBefore() : Error("the audio ends before the stretch asked for") {}
 };
 
-// Renders the settings' stretch into settings.output; returns the number of
-// frames written, fewer than FramesOf where audio of unknown length ends
-// first. Throws Error (AudioEndsBefore where it ends before the first
-// frame) or Interrupted, leaving nothing at the output.
-std::int64_t RenderToOutput(const ModuleInfo& module, const SampleSource& audio, const RenderSettings& settings);
+// What a render makes, set up from its settings before any work.
+class RenderOutput {
+ public:
+  virtual ~RenderOutput() = default;
+  // Renders the settings' stretch into the output; returns the number of
+  // frames written, fewer than FramesOf where audio of unknown length ends
+  // first. Throws Error (AudioEndsBefore where it ends before the first
+  // frame) or Interrupted, leaving nothing at the output.
+  virtual std::int64_t Render(const ModuleInfo& module, const SampleSource& audio,
+                              const RenderSettings& settings) const = 0;
+  // How a summary names what was written: the video's path, or the first
+  // and last pictures of `frames` frames.
+  virtual std::string WrittenName(std::int64_t frames) const = 0;
+  // Where a command's own lines go: standard output, unless the video does.
+  virtual std::FILE* Messages() const = 0;
+};
+
+// The output of settings.output, the one place that tells a video from a
+// sequence. Throws Error, before any work, when it cannot be made as asked:
+// ffmpeg or its encoder is missing for a video, a video for standard output
+// would go to a terminal, or a sequence would land among frames of the same
+// pattern and settings.overwrite is not set.
+std::unique_ptr<RenderOutput> PrepareOutput(const RenderSettings& settings);
 
 // Writes the frame that ends at sample `end` as a PNG picture at output,
 // its samples multiplied by gain; RGBA with alpha from black when

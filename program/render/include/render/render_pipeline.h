@@ -18,20 +18,20 @@ class FrameSink {
  public:
   virtual ~FrameSink() = default;
   // Bytes each frame in flight keeps beside its picture for the sink: what
-  // Drawn makes of the picture for InOrder to send.
-  virtual std::size_t MadeBytes() const { return 0; }
-  // On a worker, as soon as frame n is drawn; frames in any order. made
-  // holds MadeBytes() bytes.
-  virtual void Drawn(std::int64_t /*n*/, const std::uint32_t* /*pixels*/, std::uint8_t* /*made*/) {}
+  // Drawn prepares from the picture for InOrder to send.
+  virtual std::size_t PreparedBytes() const { return 0; }
+  // On a worker, as soon as frame n is drawn; frames in any order. prepared
+  // holds PreparedBytes() bytes.
+  virtual void Drawn(std::int64_t /*n*/, const std::uint32_t* /*pixels*/, std::uint8_t* /*prepared*/) {}
   // On the calling thread, frame after frame.
-  virtual void InOrder(std::int64_t /*n*/, const std::uint32_t* /*pixels*/, const std::uint8_t* /*made*/) {}
+  virtual void InOrder(std::int64_t /*n*/, const std::uint32_t* /*pixels*/, const std::uint8_t* /*prepared*/) {}
 };
 
 // Frames in flight at once: two per worker, as many as fit in a fixed number
-// of bytes (with made bytes of the sink's beside each picture), and at least
+// of bytes (with the sink's prepared bytes beside each picture), and at least
 // one. There are never more workers than frames in flight, so the bytes
 // bound the memory whatever the number of jobs.
-int FramesInFlight(int width, int height, int jobs, std::size_t madeBytes = 0);
+int FramesInFlight(int width, int height, int jobs, std::size_t preparedBytes = 0);
 
 // Draws the frames of the settings' stretch (FramesOf, at ClockOf) into
 // width x height pictures with packed rows, on settings.jobs workers, and

@@ -1,0 +1,34 @@
+#include "audio/live_capture.h"
+
+#include <SDL.h>
+
+#include "capture_device.h"
+
+namespace kelvane::program {
+namespace {
+
+constexpr std::size_t kRingSamples = 1 << 16;  // about 1.5 s
+
+void SDLCALL Take(void* ring, Uint8* stream, int bytes) {
+  const auto count = static_cast<std::size_t>(bytes) / (2 * sizeof(float));
+  static_cast<CaptureRing*>(ring)->Write(reinterpret_cast<const float*>(stream), count, SdlSeconds());
+}
+
+}  // namespace
+
+LiveCapture::LiveCapture(const CaptureChoice& choice)
+    : ring_(kRingSamples), device_(std::make_unique<CaptureDevice>(choice, &Take, &ring_)) {}
+
+LiveCapture::~LiveCapture() = default;
+
+const std::string& LiveCapture::name() const { return device_->name(); }
+
+double LiveCapture::blockSeconds() const {
+  return static_cast<double>(device_->blockSamples()) / kSampleRate;
+}
+
+void LiveCapture::Start() { device_->Start(); }
+
+void LiveCapture::ThrowIfStopped() const { device_->ThrowIfStopped(); }
+
+}  // namespace kelvane::program

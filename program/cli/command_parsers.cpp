@@ -1,0 +1,177 @@
+#include "command_parsers.h"
+
+#include <filesystem>
+
+#include "audio/demo_signal.h"
+#include "common/limits.h"
+#include "output/video_choices.h"
+
+namespace kelvane::program {
+namespace {
+
+// The one FILE of play, render and snapshot.
+std::string OneInput(const GivenOptions& given) {
+  if (given.operands.empty()) throw UsageError("", "no audio FILE given");
+  if (given.operands.size() > 1) throw UsageError("", "unexpected argument '" + given.operands[1] + "'");
+  return given.operands[0];
+}
+
+std::string Required(const GivenOptions& given, const std::string& name, const std::string& what) {
+  if (!given.has(name)) throw UsageError("", "missing " + what);
+  if (given.value(name).empty()) throw UsageError("", "--" + name + " is empty");
+  return given.value(name);
+}
+
+// Refuses name with the option the table says it cannot go with.
+void RefuseTogether(const GivenOptions& given, const std::string& name) {
+  const std::string other = FindOption(name)->excludes;
+  if (given.has(name) && given.has(other))
+    throw UsageError("", "--" + name + " and --" + other + " cannot go together: give one");
+}
+
+template <typename Fields>
+void ReadPicture(const GivenOptions& given, Fields* fields) {
+  if (given.has("size")) ParseSize("--size", given.value("size"), &fields->width, &fields->height);
+}
+
+Level ReadLevel(const GivenOptions& given) {
+  RefuseTogether(given, "gain");
+  Level level;
+  if (given.has("gain")) level.gainDb = ParseGain("--gain", given.value("gain"));
+  level.automatic = given.has("auto-gain");
+  return level;
+}
+
+void ReadRate(const GivenOptions& given, RenderSettings* settings) {
+  if (given.has("fps")) settings->fps = ParseFrameRate("--fps", given.value("fps"));
+  if (given.has("jobs")) settings->jobs = ParseWholeNumber("--jobs", given.value("jobs"), 1, kMaxJobs);
+  settings->quiet = given.has("quiet");
+}
+
+// A --duration more than 0.
+std::int64_t ReadDuration(const GivenOptions& given) {
+  const std::int64_t duration = ParseTime("--duration", given.value("duration"));
+  if (duration <= 0) throw UsageError("", "--duration must be more than 0");
+  return duration;
+}
+
+// The output and the choices that shape it: -y, --transparent, and for a
+// video --codec, --quality, --chroma, --preset and --format.
+void ReadOutput(const GivenOptions& given, const std::string& output, RenderSettings* settings) {
+  const auto value = [&](const std::string& name) { return given.value(name); };
+  settings->overwrite = given.has("overwrite");
+  settings->transparent = given.has("transparent");
+  VideoAsked asked;
+  if (given.has("codec")) {
+    asked.codec = CodecByName(value("codec"));
+    if (!asked.codec)
+      throw UsageError("", std::string("--codec must be one of ") + kCodecNames + ", not '" + value("codec") + "'");
+  }
+  if (given.has("quality")) asked.quality = ParseWholeNumber("--quality", value("quality"), kMinQuality, kMaxQuality);
+  if (given.has("chroma")) {
+    if (value("chroma") != "444" && value("chroma") != "420")
+      throw UsageError("", "--chroma must be 444 or 420, not '" + value("chroma") + "'");
+    asked.chroma = value("chroma") == "444" ? Chroma::k444 : Chroma::k420;
+  }
+  if (given.has("preset")) {
+    if (!IsPreset(value("preset")))
+      throw UsageError("", std::string("--preset must be one of ") + kPresetNames + ", not '" + value("preset") + "'");
+    asked.preset = value("preset");
+  }
+  // Last, as the complaints that are not about usage: what cannot be made.
+  const std::string format = given.has("format") ? value("format") : "";
+  settings->output = ParseOutputTarget(output, format, asked, settings->transparent);
+}
+
+}  // namespace
+
+RenderRequest ParseRender(const GivenOptions& given, const RequestDefaults& defaults) {
+  RenderRequest request;
+  request.module = defaults.module;
+  request.settings.jobs = defaults.jobs;
+  request.input = OneInput(given);
+  const std::string output =
+      Required(given, "output", "-o OUT (a video such as out.mp4, or frames such as frames/%05d.png)");
+  ReadPicture(given, &request.settings);
+  request.level = ReadLevel(given);
+  if (given.has("start")) request.settings.firstSample = ParseTime("--start", given.value("start"));
+  if (given.has("duration")) request.duration = ReadDuration(given);
+  ReadRate(given, &request.settings);
+  ReadOutput(given, output, &request.settings);
+  return request;
+}
+
+SnapshotRequest ParseSnapshot(const GivenOptions& given, const RequestDefaults& defaults) {
+  SnapshotRequest request;
+  request.module = defaults.module;
+  request.input = OneInput(given);
+  request.at = ParseTime("--at", Required(given, "at", "--at SECONDS"));
+  request.output = Required(given, "output", "-o OUT.png");
+  request.transparent = given.has("transparent");
+  ReadPicture(given, &request);
+  request.level = ReadLevel(given);
+  return request;
+}
+
+PlayRequest ParsePlay(const GivenOptions& given, const RequestDefaults& defaults) {
+  PlayRequest request;
+  request.module = defaults.module;
+  request.input = OneInput(given);
+  ReadPicture(given, &request.settings);
+  request.settings.level = ReadLevel(given);
+  if (given.has("start")) request.settings.start = ParseTime("--start", given.value("start"));
+  request.settings.fullscreen = given.has("fullscreen");
+  return request;
+}
+
+ListenRequest ParseListen(const GivenOptions& given, const RequestDefaults& defaults) {
+  ListenRequest request;
+  request.module = defaults.module;
+  if (!given.operands.empty()) throw UsageError("", "unexpected argument '" + given.operands[0] + "'");
+  ListenSettings& settings = request.settings;
+  ReadPicture(given, &settings);
+  settings.level = ReadLevel(given);
+  if (given.has("device")) settings.device = Required(given, "device", "--device NAME");
+  settings.monitor = given.has("monitor");
+  RefuseTogether(given, "device");
+  request.listDevices = given.has("list-devices");
+  settings.fullscreen = given.has("fullscreen");
+  std::string output;
+  if (given.has("output")) output = Required(given, "output", "-o OUT");
+  std::optional<std::int64_t> duration;
+  if (given.has("duration")) duration = ReadDuration(given);
+  if (!output.empty() && !duration) throw UsageError("", "-o needs --duration TIME: how long to capture");
+  if (output.empty() && duration) throw UsageError("", "--duration goes with -o OUT");
+  if (output.empty())
+    for (const char* name : {"overwrite", "transparent", "codec", "quality", "chroma", "preset", "format"})
+      if (given.has(name)) throw UsageError("", std::string("--") + name + " goes with -o OUT");
+  RenderSettings render;
+  render.jobs = defaults.jobs;
+  ReadPicture(given, &render);
+  ReadRate(given, &render);
+  if (!output.empty()) {
+    render.samples = *duration;
+    // Last, as the complaints that are not about usage.
+    ReadOutput(given, output, &render);
+    request.render = render;
+  }
+  return request;
+}
+
+DemoRequest ParseDemo(const GivenOptions& given, const RequestDefaults& defaults) {
+  DemoRequest request;
+  request.module = defaults.module;
+  request.settings.jobs = defaults.jobs;
+  if (given.operands.size() > 1) throw UsageError("", "unexpected argument '" + given.operands[1] + "'");
+  if (!given.operands.empty()) request.folder = given.operands[0];
+  if (request.folder.empty()) throw UsageError("", "the FOLDER is empty");
+  ReadPicture(given, &request.settings);
+  request.level = ReadLevel(given);
+  ReadRate(given, &request.settings);
+  request.settings.output =
+      VideoOutput{VideoKind::kMp4, (std::filesystem::path(request.folder) / "kelvane-demo.mp4").string()};
+  request.settings.samples = kDemoLength;
+  return request;
+}
+
+}  // namespace kelvane::program

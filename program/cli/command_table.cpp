@@ -1,0 +1,217 @@
+#include "cli/option_table.h"
+
+namespace kelvane::program {
+namespace {
+
+const char kTimeNote[] = "TIME is seconds (90, 12.5) or minutes and seconds (1:30, 1:02:03.5).\n";
+
+const char kFormats[] =
+    "FILE: any audio file or video with sound that FFmpeg reads (WAV, FLAC, MP3,\n"
+    "AAC, ALAC, Opus, Vorbis, WavPack, ...) at any sample rate; - for standard\n"
+    "input, or a pipe or FIFO, which is read once, as it comes.\n";
+
+const char kWindowSize[] = "the window's size at first (default 1280x720)";
+
+// What zsh offers for the one operand of play, render and snapshot.
+const char kAudioFile[] = "audio file:_files";
+
+std::vector<CommandSpec> MakeCommands() {
+  return {
+      {.name = "play",
+       .about = "play a file with the visualisation",
+       .operand = kAudioFile,
+       .intro = "usage: kelvane play FILE [options]\n"
+                "\n"
+                "Plays FILE and shows the visualisation live in a window. Each picture is\n"
+                "drawn from the samples the audio device is playing at that moment, so the\n"
+                "picture keeps in step with the sound. The module draws at the window's size.\n"
+                "\n",
+       .options = {{.name = "start"},
+                   {.name = "size", .help = kWindowSize, .brief = "window size"},
+                   {.name = "fullscreen"},
+                   {.name = "gain"},
+                   {.name = "auto-gain",
+                    .help = "set the level from the loudness (EBU R128) of the last\n"
+                            "seconds heard, following it smoothly"},
+                   {.name = "module"},
+                   {.name = "help"}},
+       .outro = std::string("\n"
+                            "Keys:\n"
+                            "  Space                pause and resume\n"
+                            "  Left, Right          back and forward 5 seconds\n"
+                            "  Down, Up             back and forward 30 seconds\n"
+                            "  Home                 back to the start\n"
+                            "  F, F11               full screen on and off\n"
+                            "  Escape               leave full screen; in a window, quit\n"
+                            "  Q                    quit\n"
+                            "\n"
+                            "The window closes by itself at the end of FILE.\n"
+                            "\n") +
+                kTimeNote + kFormats},
+      {.name = "render",
+       .about = "render to video or PNG frames",
+       .operand = kAudioFile,
+       .intro = "usage: kelvane render FILE -o OUT [options]\n"
+                "\n"
+                "Renders FILE, or a part of it, through the module. OUT ending in .mp4, .mov,\n"
+                ".mkv or .webm is a video with FILE's audio, made by the ffmpeg program; - is\n"
+                "a video on standard output, in the container --format names; OUT with a\n"
+                "frame number, such as frames/%05d.png, is a numbered PNG sequence, frame 0\n"
+                "first. Frame n shows the 512 samples of each channel that end at time n / fps.\n"
+                "\n",
+       .options = {{.name = "output"},
+                   {.name = "start"},
+                   {.name = "duration"},
+                   {.name = "size"},
+                   {.name = "fps"},
+                   {.name = "jobs"},
+                   {.name = "quiet"},
+                   {.name = "overwrite"},
+                   {.name = "transparent"},
+                   {.name = "gain"},
+                   {.name = "auto-gain"},
+                   {.name = "codec", .heading = "Videos:"},
+                   {.name = "quality"},
+                   {.name = "preset"},
+                   {.name = "chroma"},
+                   {.name = "format"},
+                   {.name = "module"},
+                   {.name = "help"}},
+       .outro = std::string("\n") + kTimeNote + kFormats +
+                "A progress bar shows on a terminal while the work lasts. OUT appears only when\n"
+                "it is complete: a render that fails or is interrupted leaves nothing there.\n"
+                "A video at OUT is replaced whole. A PNG sequence is refused where frames of\n"
+                "the same pattern already are, unless -y is given, so old and new frames are\n"
+                "never left mixed.\n"
+                "Containers hold: .mp4 h264, hevc, vp9, av1; .mov h264, hevc, prores; .mkv and\n"
+                "nut all six; .webm vp9, av1. Sound is AAC in .mp4, PCM in .mov and nut, FLAC\n"
+                "in .mkv, Opus in .webm. Colours are converted and tagged as BT.709. At 4:2:0\n"
+                "and 4:2:2 an odd side gets one black row or column, as these need even sides.\n"
+                "A combination that cannot work is refused before any work starts.\n"},
+      {.name = "snapshot",
+       .about = "one frame as a picture",
+       .operand = kAudioFile,
+       .intro = "usage: kelvane snapshot FILE --at TIME -o OUT.png [options]\n"
+                "\n"
+                "Draws the one frame of FILE that shows the 512 samples ending at TIME, as a\n"
+                "PNG picture.\n"
+                "\n",
+       .options = {{.name = "at"},
+                   {.name = "output",
+                    .help = "the picture to write (required)",
+                    .brief = "the picture to write",
+                    .topic = "picture",
+                    .completion = ValueCompletion::kPictures},
+                   {.name = "size"},
+                   {.name = "transparent", .help = "an RGBA picture, black fully transparent"},
+                   {.name = "gain"},
+                   {.name = "auto-gain",
+                    .help = "set the level from the loudness (EBU R128) of FILE,\n"
+                            "measured first; needs a file"},
+                   {.name = "module"},
+                   {.name = "help"}},
+       .outro = std::string("\n") + kTimeNote + kFormats},
+      {.name = "demo",
+       .about = "the built-in demo",
+       .operand = "folder:_files -/",
+       .intro = "usage: kelvane demo [FOLDER] [options]\n"
+                "\n"
+                "Renders the built-in demo, a dozen seconds of synthesised music, through the\n"
+                "module into FOLDER (default kelvane-demo, made if missing):\n"
+                "kelvane-demo.mp4, a video with its sound, and kelvane-demo.png, one frame.\n"
+                "\n",
+       .options = {{.name = "size"},
+                   {.name = "fps", .help = "frames per second, 1 to 240, as for render (default 60)"},
+                   {.name = "jobs", .help = "frames drawn at once (default: one per core)"},
+                   {.name = "quiet"},
+                   {.name = "gain"},
+                   {.name = "auto-gain", .help = "set the level from the demo's loudness (EBU R128)"},
+                   {.name = "module"},
+                   {.name = "help"}},
+       .outro = ""},
+      {.name = "listen",
+       .about = "sound captured live",
+       .operand = "",
+       .intro = "usage: kelvane listen [options]\n"
+                "\n"
+                "Shows the visualisation live in a window of the sound captured from the\n"
+                "default input (a microphone), a device named with --device, or, with\n"
+                "--monitor, the monitor of the default output: what any other program is\n"
+                "playing. Each picture is drawn from the newest 512 samples captured.\n"
+                "\n",
+       .options = {{.name = "device"},
+                   {.name = "monitor"},
+                   {.name = "list-devices"},
+                   {.name = "output",
+                    .help = "no window: write what is captured for --duration to\n"
+                            "a video with its sound, or frames, as render does",
+                    .brief = "no window: write what is captured"},
+                   {.name = "duration", .help = "how long to capture, with -o", .brief = "capture this long, with -o"},
+                   {.name = "fps", .withNext = true},
+                   {.name = "jobs", .withNext = true},
+                   {.name = "quiet", .brief = "no summary", .withNext = true},
+                   {.name = "overwrite", .withNext = true},
+                   {.name = "transparent", .withNext = true},
+                   {.name = "codec", .withNext = true},
+                   {.name = "quality", .withNext = true},
+                   {.name = "chroma", .withNext = true},
+                   {.name = "preset", .withNext = true},
+                   {.name = "format",
+                    .help = "with -o, as for render (-o - with --format for\n"
+                            "standard output)"},
+                   {.name = "size", .help = kWindowSize, .brief = "window size"},
+                   {.name = "fullscreen"},
+                   {.name = "gain"},
+                   {.name = "auto-gain",
+                    .help = "set the level from the loudness (EBU R128) of the last\n"
+                            "seconds captured, following it smoothly"},
+                   {.name = "module"},
+                   {.name = "help"}},
+       .outro = "\n"
+                "Keys: F, F11 full screen on and off; Escape leaves full screen, in a window\n"
+                "quits; Q quits. On quitting it prints how long the pictures took to follow\n"
+                "the sound.\n"},
+  };
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& Commands() {
+  static const std::vector<CommandSpec> commands = MakeCommands();
+  return commands;
+}
+
+const CommandSpec& Program() {
+  static const CommandSpec program{
+      .name = "",
+      .about = "",
+      .operand = "",
+      .intro = std::string("usage: kelvane COMMAND [options]\n"
+                           "\n"
+                           "Shows music through the Kelvane visualisation module, live or as a video.\n"
+                           "\n"
+                           "  play FILE                      play FILE with the visualisation in a window\n"
+                           "  render FILE -o OUT             render FILE to a video (.mp4, .mov, .mkv, .webm,\n"
+                           "                                 or - for standard output) or\n"
+                           "                                 to numbered PNG frames (frames/%05d.png)\n"
+                           "  snapshot FILE --at TIME -o OUT.png\n"
+                           "                                 one frame of FILE as a PNG picture\n"
+                           "  demo [FOLDER]                  the built-in demo, as a video and a picture\n"
+                           "  listen                         the sound captured live (an input, or what\n"
+                           "                                 is playing), with the visualisation\n"
+                           "\n"
+                           "'kelvane COMMAND --help' tells more about each. Every command takes\n"
+                           "--module PATH, the module file to load (default: Kelvane_R.svp beside this\n"
+                           "program, else in ../lib/kelvane/ from its folder, else the file\n"
+                           "KELVANE_MODULE names). 'kelvane --version' prints the version and the\n"
+                           "module found. Short options bundle: -qj4 is -q -j 4, -ox.mp4 is -o x.mp4.\n"
+                           "\n") +
+               kFormats,
+      // Before a command these are taken alone, and the help says them in
+      // words rather than in lines of options.
+      .options = {{.name = "module"}, {.name = "help"}, {.name = "version"}},
+      .outro = ""};
+  return program;
+}
+
+}  // namespace kelvane::program
