@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "common/diagnostics.h"
 #include "common/error.h"
+#include "common/escaped.h"
 #include "common/fault_guard.h"
 #include "common/interrupt.h"
 
@@ -47,19 +48,22 @@ int main(int argc, char** argv) {
     return Run(ParseCommandLine(args, "", cores > 0 ? cores : 1));
   } catch (const UsageError& error) {
     const std::string command = error.command().empty() ? "kelvane" : "kelvane " + error.command();
-    std::fprintf(UserMessages(), "%s: %s (see '%s --help')\n", command.c_str(), error.what(), command.c_str());
+    std::fprintf(UserMessages(), "%s: %s (see '%s --help')\n", command.c_str(), Escaped(error.what()).c_str(),
+                 command.c_str());
     return 2;
   } catch (const Interrupted&) {
     // Whatever was unfinished has been removed on the way here.
     ExitBySignal(PendingInterrupt() != 0 ? PendingInterrupt() : SIGINT);
+  } catch (const ReaderGone&) {
+    ExitBySignal(SIGPIPE);
   } catch (const Error& error) {
-    std::fprintf(UserMessages(), "kelvane: %s\n", error.what());
+    std::fprintf(UserMessages(), "kelvane: %s\n", Escaped(error.what()).c_str());
     return 1;
   } catch (const std::bad_alloc&) {
     std::fprintf(UserMessages(), "kelvane: out of memory\n");
     return 1;
   } catch (const std::exception& error) {
-    std::fprintf(UserMessages(), "kelvane: %s\n", error.what());
+    std::fprintf(UserMessages(), "kelvane: %s\n", Escaped(error.what()).c_str());
     return 1;
   }
 }

@@ -5,7 +5,9 @@
 #include "audio/capture_devices.h"
 #include "audio/captured_audio.h"
 #include "cli/commands.h"
+#include "common/counted.h"
 #include "common/error.h"
+#include "common/escaped.h"
 #include "load_module.h"
 #include "play/listen_feed.h"
 #include "play/live_loop.h"
@@ -26,8 +28,6 @@ void ListDevices() {
 void ListenToOutput(const ListenRequest& request) {
   RenderSettings settings = *request.render;
   const auto output = PrepareOutput(settings);
-  if (request.settings.level.automatic)
-    throw Error("--auto-gain measures sound before drawing it, which a capture does not allow: give --gain DB");
   const auto library = LoadModule(request.module);
   CapturedAudio capture(request.settings, settings.samples);
   settings.gain = GainFactor(request.settings.level.gainDb);
@@ -37,9 +37,9 @@ void ListenToOutput(const ListenRequest& request) {
   capture.Start();
   const std::int64_t frames = output->Render(library->info(), capture.audio(), settings);
   if (!quiet)
-    std::fprintf(output->Messages(), "wrote %s: %lld frames of %dx%d at %s fps, captured from %s\n",
-                 output->WrittenName(frames).c_str(), static_cast<long long>(frames), settings.width,
-                 settings.height, RateText(settings.fps).c_str(), capture.name().c_str());
+    std::fprintf(output->Messages(), "wrote %s: %s of %dx%d at %s fps, captured from %s\n",
+                 Escaped(output->WrittenName(frames)).c_str(), Counted(frames, "frame").c_str(), settings.width,
+                 settings.height, RateText(settings.fps).c_str(), Escaped(capture.name()).c_str());
 }
 
 }  // namespace

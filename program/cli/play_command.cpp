@@ -22,8 +22,7 @@ void RunPlay(const PlayRequest& request) {
   // Before a sound is played: with no display, say so at once.
   RequireDisplay();
   if (audio.length() != kUnknownLength && request.settings.start >= audio.length())
-    throw Error("--start " + FormatTime(request.settings.start) + " is past the end of " + request.input +
-                ", which lasts " + FormatTime(audio.length()));
+    throw Error(PastTheEnd("--start", request.settings.start, request.input, audio.length()));
   PlayFeed feed(audio, std::filesystem::path(SourceName(request.input)).filename().string(), request.settings.start);
   RunLiveLoop(library->info(), feed, request.settings);
 }

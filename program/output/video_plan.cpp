@@ -93,7 +93,7 @@ void AddColour(const VideoOutput& video, const VideoFrames& frames, const PipedF
 
 // The video's encoder and its settings; returns the encoder.
 std::string AddVideoEncoder(const VideoOutput& video, bool transparent, Arguments* a) {
-  const std::string q = std::to_string(CodecQuality(video.codec, video.quality));
+  const std::string q = std::to_string(CodecSetting(video));
   const bool apple = video.kind == VideoKind::kMp4 || video.kind == VideoKind::kMov;
   switch (video.codec) {
     // Encoder settings measured on frames of the display (bench/video_settings.sh):

@@ -1,11 +1,13 @@
 #include "output/video_writer.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,20 @@ std::string ListedEncoders(const std::string& ffmpeg) {
   }
   ThrowIfInterrupted();
   return text;
+}
+
+// Whether the file system of path has no room left for this user: ffmpeg
+// that fails there does not always say so ("Error initializing output
+// stream"), yet the full file system is why. A margin of a few blocks holds
+// what a write that failed could not use.
+bool FileSystemFull(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  struct statvfs space{};
+  if (statvfs(folder.empty() ? "." : folder.c_str(), &space) != 0) return false;
+  const bool root = geteuid() == 0;
+  const unsigned long long blocks = root ? space.f_bfree : space.f_bavail;
+  const unsigned long long inodes = root ? space.f_ffree : space.f_favail;
+  return blocks * space.f_frsize < (256u << 10) || (space.f_files > 0 && inodes == 0);
 }
 
 }  // namespace
@@ -224,6 +240,10 @@ void VideoWriter::Failed() {
   if (audioThread_.joinable()) audioThread_.join();
   if (logThread_.joinable()) logThread_.join();
   ThrowIfInterrupted();
+  // A reader of standard output that stops first is no failure of ours.
+  if (writtenPath_.empty() && ReaderHasGone(STDOUT_FILENO)) throw ReaderGone();
+  if (!writtenPath_.empty() && FileSystemFull(writtenPath_))
+    throw Error("cannot write " + shownPath_ + ": " + std::strerror(ENOSPC));
   std::string message = "ffmpeg could not make " + shownPath_;
   if (status > 0) message += " (exit status " + std::to_string(status) + ")";
   if (!lastLogLine_.empty()) message += ": " + Explained(lastLogLine_);

@@ -37,6 +37,7 @@ class Video : public RenderOutput {
       : plan_(PlanVideo(video, {settings.width, settings.height, settings.fps, settings.transparent})) {
     if (plan_.ToStandardOutput() && isatty(STDOUT_FILENO))
       throw Error("standard output is a terminal: send the video of -o - to a file or another program");
+    if (!plan_.ToStandardOutput()) CheckOutputPath(plan_.path);
     ffmpeg_ = RequireFfmpeg();
     RequireEncoders(ffmpeg_, plan_);
   }

@@ -37,6 +37,8 @@ class VideoWriter {
   // Sends the next frame: plan.frame.Bytes() bytes (PipedBytes).
   void WriteFrame(const void* frame);
   // Ends both streams and waits for ffmpeg; throws Error if anything failed.
+  // Both throw ReaderGone, not Error, when ffmpeg stopped because the reader
+  // of standard output did.
   void Finish();
 
  private:
