@@ -23,6 +23,8 @@ TEST(ModuleLibrary, AFileThatIsNoModuleIsRefusedByNameWithTheReason) {
       {KELVANE_NOT_A_MODULE, std::string(KELVANE_NOT_A_MODULE) + " is not a Kelvane module: it has no QueryModule"},
       {KELVANE_NULL_DESCRIPTOR_MODULE,
        std::string(KELVANE_NULL_DESCRIPTOR_MODULE) + ": QueryModule returned no descriptor"},
+      {KELVANE_NO_ENTRY_POINTS_MODULE,
+       std::string(KELVANE_NO_ENTRY_POINTS_MODULE) + ": its descriptor names no init or render entry point"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
