@@ -3,22 +3,43 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/sdl_sound.h"
+#include "common/diagnostics.h"
+#include "common/error.h"
 #include "common/interrupt.h"
 #include "frames/frame_feeder.h"
-#include "live_keys.h"
+#include "image/png_writer.h"
 #include "play/live_gain.h"
+#include "play/live_keys.h"
+#include "play/live_overlay.h"
 #include "play/play_window.h"
 
 namespace kelvane::program {
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60.0;  // pacing where presenting does not wait for the display
+constexpr double kGainStepDb = 1.0;
+
+// "song-1m02.345s.png": what and where, in the current folder; "-2" and on
+// where such a file already is.
+std::string ShotName(const std::string& stem, std::int64_t moment) {
+  const double seconds = static_cast<double>(std::max<std::int64_t>(moment, 0)) / kSampleRate;
+  const auto minutes = static_cast<long long>(seconds / 60.0);
+  char when[64];
+  std::snprintf(when, sizeof when, "%lldm%06.3fs", minutes, seconds - 60.0 * static_cast<double>(minutes));
+  const std::string base = stem + "-" + when;
+  std::string name = base + ".png";
+  std::error_code error;
+  for (int n = 2; std::filesystem::exists(name, error); ++n) name = base + "-" + std::to_string(n) + ".png";
+  return name;
+}
 
 class LiveLoop {
  public:
@@ -28,24 +49,33 @@ class LiveLoop {
         title_(feed.Title()),
         window_(title_, settings.width, settings.height, settings.fullscreen),
         gain_(settings.level),
-        feeder_(feed.sound(), feed.firstMoment()),
+        overlay_(feed.playsFiles()),
+        feeder_(std::make_unique<FrameFeeder>(feed.sound(), feed.firstMoment())),
+        soundChanges_(feed.soundChanges()),
         hostFrame_(std::make_unique<HostFrame>()),
+        period_(1.0 / (settings.fps > 0.0 ? settings.fps : window_.refreshRate())),
         report_(std::getenv("KELVANE_PLAY_REPORT") != nullptr) {}
 
   void Run() {
     feed_.Start();
     double nextFrame = SdlSeconds();
-    while (!quit_) {
+    while (true) {
+      // The pace is the loop's own: a display that does not wait for its
+      // refresh, or says it does and does not, costs no more than one that
+      // does.
+      const double wait = nextFrame - SdlSeconds();
+      if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+      nextFrame = std::max(nextFrame + period_, SdlSeconds() - period_);
       ThrowIfInterrupted();
       HandleEvents();
+      if (quit_ || StopAsked()) break;
+      // Live sound is drawn as soon as a block of it comes, so that the
+      // picture is as new as it can be when it shows.
+      feed_.AwaitFresh(SdlSeconds() + period_);
       const std::optional<std::int64_t> moment = feed_.Turn(gain_);
+      Follow();
       if (!moment) break;
-      // A minimised window draws nothing, and nothing would pace the loop.
-      if (!Draw(*moment) || !window_.synced()) {
-        nextFrame = std::max(nextFrame + kFrameSeconds, SdlSeconds() - kFrameSeconds);
-        const double wait = nextFrame - SdlSeconds();
-        if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
-      }
+      Draw(*moment);
     }
   }
 
@@ -53,18 +83,52 @@ class LiveLoop {
   void HandleEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-      if (event.type == SDL_QUIT) quit_ = true;
-      if (event.type == SDL_KEYDOWN) OnKey(event.key);
+      switch (event.type) {
+        case SDL_QUIT: quit_ = true; break;
+        case SDL_KEYDOWN:
+          if (const auto action = KeyAction(event.key.keysym.sym, event.key.repeat != 0)) Do(*action);
+          else Count();
+          break;
+        case SDL_MOUSEMOTION: overlay_.ShowInfo(SdlSeconds()); break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (event.button.button != SDL_BUTTON_LEFT) break;
+          // The first click of a double one has paused: the second undoes it.
+          Do(LiveAction::kPause);
+          if (event.button.clicks == 2) {
+            Do(LiveAction::kPause);
+            Do(LiveAction::kFullScreen);
+          }
+          break;
+        case SDL_MOUSEWHEEL:
+          if (event.wheel.y != 0) Do(event.wheel.y > 0 ? LiveAction::kSeekForward : LiveAction::kSeekBack);
+          break;
+        default: break;
+      }
     }
   }
 
-  void OnKey(const SDL_KeyboardEvent& key) {
-    const std::int64_t at = feed_.Moment();
+  // A key or click handled: the report counts them and the moment of the last.
+  std::int64_t Count() {
+    keyAt_ = feed_.Moment();
     ++keys_;
-    keyAt_ = at;
-    const std::optional<LiveAction> action = KeyAction(key.keysym.sym, key.repeat != 0);
-    if (!action) return;
-    switch (*action) {
+    return keyAt_;
+  }
+
+  void Do(LiveAction action) {
+    const std::int64_t at = Count();
+    const double now = SdlSeconds();
+    switch (action) {
+      case LiveAction::kGainUp: Gain(kGainStepDb, now); break;
+      case LiveAction::kGainDown: Gain(-kGainStepDb, now); break;
+      case LiveAction::kAutoGain:
+        gain_.ToggleAutomatic();
+        overlay_.Say(gain_.automatic() ? "level from the loudness: on" : "level from the loudness: off, " +
+                                                                              DecibelText(gain_.decibels()),
+                     now);
+        break;
+      case LiveAction::kInfo: overlay_.ShowInfo(now); break;
+      case LiveAction::kHelp: overlay_.ToggleHelp(); break;
+      case LiveAction::kScreenshot: Screenshot(now); break;
       case LiveAction::kFullScreen: window_.ToggleFullscreen(); break;
       case LiveAction::kLeave:
         if (window_.fullscreen())
@@ -74,34 +138,88 @@ class LiveLoop {
         break;
       case LiveAction::kQuit: quit_ = true; break;
       default:
-        feed_.Act(*action, at);
-        if (feed_.Title() != title_) {
-          title_ = feed_.Title();
-          window_.SetTitle(title_);
+        if (FeedsAction(action)) {
+          feed_.Act(action, at);
+          Follow();
         }
         break;
     }
   }
 
+  void Gain(double decibels, double now) {
+    gain_.Step(decibels);
+    overlay_.Say("level " + DecibelText(gain_.decibels()), now);
+  }
+
+  // What the feed changed: another sound to read, its news, its title.
+  void Follow() {
+    if (feed_.soundChanges() != soundChanges_) {
+      soundChanges_ = feed_.soundChanges();
+      feeder_ = std::make_unique<FrameFeeder>(feed_.sound(), feed_.firstMoment());
+    }
+    const std::string news = feed_.TakeNews();
+    if (!news.empty()) overlay_.Say(news, SdlSeconds());
+    if (feed_.Title() != title_) {
+      title_ = feed_.Title();
+      window_.SetTitle(title_);
+    }
+  }
+
+  // The module's picture last shown, as snapshot writes it, whole or not at all.
+  void Screenshot(double now) {
+    if (shownWidth_ <= 0) return;
+    const std::string name = ShotName(feed_.ShotStem(), shownMoment_);
+    const std::string part = "." + name + ".part";
+    std::string error;
+    std::error_code ignored;
+    if (!WritePng(part, pixels_.data(), shownWidth_, shownHeight_, shownWidth_, &error) ||
+        (std::filesystem::rename(part, name, ignored), ignored)) {
+      std::filesystem::remove(part, ignored);
+      overlay_.Say("no screenshot: " + (error.empty() ? ignored.message() : error), now);
+      std::fprintf(UserMessages(), "kelvane: cannot write the screenshot %s: %s\n", name.c_str(),
+                   (error.empty() ? ignored.message() : error).c_str());
+      return;
+    }
+    shots_ = name;
+    shotMoment_ = shownMoment_;
+    shotGainDb_ = shownGainDb_;
+    overlay_.Say("screenshot " + name, now);
+  }
+
   // The module's picture of the 512 samples before `moment`, at the
-  // window's size; whether one was shown.
+  // window's size, and the overlay over it; whether one was shown.
   bool Draw(std::int64_t moment) {
     int width = 0, height = 0;
     window_.PictureSize(&width, &height);
     if (width <= 0 || height <= 0) return false;  // minimised
     pixels_.resize(static_cast<std::size_t>(width) * height);
-    feeder_.SetGain(gain_.Factor(SdlSeconds()));
-    feeder_.Fill(moment, hostFrame_.get());
+    const double now = SdlSeconds();
+    feeder_->SetGain(gain_.Factor(now));
+    feeder_->Fill(moment, hostFrame_.get());
     module_.render(pixels_.data(), width, height, width, hostFrame_.get());
-    window_.Show(pixels_.data(), width, height);
+    shownWidth_ = width;
+    shownHeight_ = height;
+    shownMoment_ = moment;
+    shownGainDb_ = gain_.decibels();
+    window_.Show(pixels_.data(), width, height,
+                 overlay_.Compose(now, feed_, moment, gain_.decibels(), gain_.automatic()));
     feed_.Shown(moment);
     // Set after the picture, on the same display connection: whoever reads
     // this title will find this picture, or a later one, on the screen.
-    if (report_)
-      window_.SetTitle(title_ + " | frame " + std::to_string(++pictures_) + " sample " + std::to_string(moment) +
-                       " size " + std::to_string(width) + "x" + std::to_string(height) + " keys " +
-                       std::to_string(keys_) + " at " + std::to_string(keyAt_) + feed_.Report());
+    if (report_) Report(moment, width, height, now);
     return true;
+  }
+
+  void Report(std::int64_t moment, int width, int height, double now) {
+    char gain[32];
+    std::snprintf(gain, sizeof gain, "%.3f", shownGainDb_);
+    window_.SetTitle(title_ + " | frame " + std::to_string(++pictures_) + " sample " + std::to_string(moment) +
+                     " size " + std::to_string(width) + "x" + std::to_string(height) + " keys " +
+                     std::to_string(keys_) + " at " + std::to_string(keyAt_) + feed_.Report() + " gain " + gain +
+                     " auto " + (gain_.automatic() ? "1" : "0") + " info " +
+                     (overlay_.infoShown(now) ? "1" : "0") + " help " + (overlay_.helpShown() ? "1" : "0") +
+                     " shot " + std::to_string(shotMoment_) + " " + (shots_.empty() ? "-" : shots_) + " " +
+                     std::to_string(shotGainDb_) + " status " + overlay_.status(now));
   }
 
   const ModuleInfo& module_;
@@ -109,16 +227,27 @@ class LiveLoop {
   std::string title_;
   PlayWindow window_;
   LiveGain gain_;
-  FrameFeeder feeder_;
+  LiveOverlay overlay_;
+  std::unique_ptr<FrameFeeder> feeder_;
+  int soundChanges_;
   std::unique_ptr<HostFrame> hostFrame_;
   std::vector<std::uint32_t> pixels_;
+  double period_;
   bool quit_ = false;
+  // The picture last shown: its size, moment and level, for a screenshot.
+  int shownWidth_ = 0, shownHeight_ = 0;
+  std::int64_t shownMoment_ = 0;
+  double shownGainDb_ = 0.0;
   // KELVANE_PLAY_REPORT set: each picture's title also tells how many
   // pictures came so far, the moment shown, the picture's size, how many
-  // keys came and the moment of the last one, and the feed's own state, so
-  // that a test can wait for a state instead of a time.
+  // keys and clicks came and the moment of the last one, the feed's own
+  // state, the level, which panels show, the last screenshot and the
+  // status line, so that a test can wait for a state instead of a time.
   bool report_;
   std::int64_t pictures_ = 0, keys_ = 0, keyAt_ = 0;
+  std::string shots_;
+  std::int64_t shotMoment_ = -1;
+  double shotGainDb_ = 0.0;
 };
 
 }  // namespace

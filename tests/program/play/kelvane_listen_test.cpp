@@ -75,10 +75,21 @@ TEST(Listen, ShowsAToneThatAnotherProgramPlays) {
     GTEST_SKIP() << "the PulseAudio server did not start here";
   }
 
-  // The listing names the sink's monitor as what --monitor takes.
+  // The listing is one device name a line, each as --device takes it; the
+  // note of which one --monitor takes goes apart, to standard error.
   const RunResult listed = testing::Run(kKelvane, {"listen", "--list-devices"}, environment);
   EXPECT_EQ(listed.status, 0) << listed.err;
-  EXPECT_NE(listed.out.find("Monitor of KelvaneNull  (--monitor"), std::string::npos) << listed.out;
+  std::istringstream names(listed.out);
+  bool monitorListed = false;
+  for (std::string name; std::getline(names, name);) {
+    monitorListed = monitorListed || name == "Monitor of KelvaneNull";
+    const RunResult opened = testing::Run(kKelvane, {"listen", "--device", name, "-o", folder / "one-%d.png", "--duration",
+                                                     "0.05", "--size", "8x8", "-q"},
+                                          environment);
+    EXPECT_EQ(opened.status, 0) << "a listed line is a device: '" << name << "': " << opened.err;
+  }
+  EXPECT_TRUE(monitorListed) << listed.out;
+  EXPECT_EQ(listed.err, "kelvane: --monitor is 'Monitor of KelvaneNull': what the default output plays\n");
 
   // A 1500 Hz tone on the left, quiet enough that no bar reaches the edge.
   std::string tone;
