@@ -26,6 +26,8 @@ namespace kelvane::program {
 namespace {
 
 constexpr double kGainStepDb = 1.0;
+// The pointer's moves reported while a window settles are the window's.
+constexpr double kWindowSettles = 0.25;
 
 // "song-1m02.345s.png": what and where, in the current folder; "-2" and on
 // where such a file already is.
@@ -89,15 +91,14 @@ class LiveLoop {
           if (const auto action = KeyAction(event.key.keysym.sym, event.key.repeat != 0)) Do(*action);
           else Count();
           break;
-        case SDL_MOUSEMOTION: overlay_.ShowInfo(SdlSeconds()); break;
+        case SDL_MOUSEMOTION: MouseMoved(); break;
+        case SDL_WINDOWEVENT: windowChanged_ = SdlSeconds(); break;
         case SDL_MOUSEBUTTONDOWN:
           if (event.button.button != SDL_BUTTON_LEFT) break;
-          // The first click of a double one has paused: the second undoes it.
+          // Each click toggles the pause, so the second of a double click
+          // undoes the first's as it goes full screen.
           Do(LiveAction::kPause);
-          if (event.button.clicks == 2) {
-            Do(LiveAction::kPause);
-            Do(LiveAction::kFullScreen);
-          }
+          if (event.button.clicks % 2 == 0) Do(LiveAction::kFullScreen);
           break;
         case SDL_MOUSEWHEEL:
           if (event.wheel.y != 0) Do(event.wheel.y > 0 ? LiveAction::kSeekForward : LiveAction::kSeekBack);
@@ -105,6 +106,18 @@ class LiveLoop {
         default: break;
       }
     }
+  }
+
+  // The overlay shows when the pointer moves, not when the window does
+  // under it, as it does when it opens, goes full screen or is resized.
+  void MouseMoved() {
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    const bool settled = SdlSeconds() - windowChanged_ > kWindowSettles;
+    if (pointerSeen_ && settled && (x != pointerX_ || y != pointerY_)) overlay_.ShowInfo(SdlSeconds());
+    pointerSeen_ = true;
+    pointerX_ = x;
+    pointerY_ = y;
   }
 
   // A key or click handled: the report counts them and the moment of the last.
@@ -234,6 +247,9 @@ class LiveLoop {
   std::vector<std::uint32_t> pixels_;
   double period_;
   bool quit_ = false;
+  bool pointerSeen_ = false;
+  int pointerX_ = 0, pointerY_ = 0;
+  double windowChanged_ = 0.0;  // when the window last opened, moved or changed size
   // The picture last shown: its size, moment and level, for a screenshot.
   int shownWidth_ = 0, shownHeight_ = 0;
   std::int64_t shownMoment_ = 0;

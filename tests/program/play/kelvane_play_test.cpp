@@ -47,6 +47,12 @@ struct Drawn {
   // Keys handled so far, the sample heard at the last one, where the last
   // seek landed.
   std::int64_t keys = 0, keyAt = 0, seekTo = 0;
+  // The rest of the report by its words: "item" 2/3, "volume", "mute",
+  // "gain" (dB), "auto", "info", "help", "shot" (sample, name, dB),
+  // "status" (the rest of the line).
+  std::map<std::string, std::string> said;
+  std::string name;  // the file the title names
+  std::string of(const std::string& word) const { return said.count(word) != 0 ? said.at(word) : ""; }
 };
 
 std::optional<Drawn> ParseTitle(const std::string& title) {
@@ -58,6 +64,24 @@ std::optional<Drawn> ParseTitle(const std::string& title) {
                   &sample, &drawn.width, &drawn.height, &keys, &keyAt, &seekTo) != 7)
     return std::nullopt;
   drawn.paused = title.substr(0, bar).ends_with(" (paused)");
+  drawn.name = title.substr(std::strlen("Kelvane - "), title.find_first_of(" |", std::strlen("Kelvane - ")) - std::strlen("Kelvane - "));
+  const std::size_t rest = title.find(" item ", bar);
+  if (rest != std::string::npos) {
+    std::istringstream words(title.substr(rest));
+    for (std::string word; words >> word;) {
+      if (word == "status") {
+        std::string line;
+        std::getline(words, line);
+        drawn.said[word] = line.empty() ? "" : line.substr(1);
+        break;
+      }
+      std::string value, more;
+      words >> value;
+      if (word == "shot")
+        for (int i = 0; i < 2 && words >> more;) value += " " + more, ++i;
+      drawn.said[word] = value;
+    }
+  }
   drawn.frame = frame;
   drawn.sample = sample;
   drawn.keys = keys;
@@ -108,7 +132,7 @@ class PlayWindow : public ::testing::Test {
 
   std::vector<std::string> Environment() const {
     return {"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound_,
-            "KELVANE_PLAY_REPORT=1"};
+            "KELVANE_PLAY_REPORT=1", "XDG_CONFIG_HOME=" + folder_.path().string()};
   }
 
   RunResult Xdotool(const std::vector<std::string>& arguments) const {
@@ -117,7 +141,8 @@ class PlayWindow : public ::testing::Test {
 
   // Starts kelvane with arguments, reporting in its title.
   void Spawn(const std::vector<std::string>& arguments) {
-    player_.emplace(Launch{.program = kKelvane, .arguments = arguments, .environment = Environment()});
+    player_.emplace(Launch{.program = kKelvane, .arguments = arguments, .environment = Environment(),
+                           .errors = folder_ / "said.txt", .folder = folder_.path().string()});
   }
 
   // The player's exit status once it has ended, waiting up to limit for
@@ -128,7 +153,13 @@ class PlayWindow : public ::testing::Test {
   // SDL may replace the first window it opens with one that suits the
   // renderer, and only the last one draws.
   void StartPlaying(const std::string& file, const std::vector<std::string>& options = {}) {
-    std::vector<std::string> arguments = {"play", file, "--size", "640x360"};
+    StartPlaying(std::vector<std::string>{file}, options);
+  }
+  void StartPlaying(const std::vector<std::string>& files, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> arguments = {"play"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    // At 0 dB unless asked, so that a bar's height is the file's.
+    arguments.insert(arguments.end(), {"--size", "640x360", "--gain", "0"});
     arguments.insert(arguments.end(), options.begin(), options.end());
     Spawn(arguments);
     ASSERT_TRUE(Eventually([&] {
@@ -149,7 +180,9 @@ class PlayWindow : public ::testing::Test {
       return (drawn && wanted(*drawn)) || Ended(0ms) >= 0;
     });
     if (!came || !drawn || !wanted(*drawn))
-      throw std::runtime_error("no picture " + what + (Ended(0ms) >= 0 ? ": kelvane ended" : "; the title: " + Title()));
+      throw std::runtime_error("no picture " + what +
+                               (Ended(0ms) >= 0 ? ": kelvane ended with " + std::to_string(Ended(0ms)) + ", saying " + ReadFile(folder_ / "said.txt")
+                                                : "; the title: " + Title()));
     return *drawn;
   }
 
@@ -421,6 +454,204 @@ TEST_F(PlayWindow, WithNoDisplayAtAllSaysSoAtOnce) {
                                      {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "kelvane: cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+}
+
+
+// How far the tallest bar of the picture reaches up from the centre line.
+int Reach(const Picture& picture) {
+  int best = 0;
+  for (int x = 0; x < picture.width; ++x)
+    for (int y = 0; y < picture.height / 2; ++y)
+      if ((picture.at(x, y) & 0xFFFFFF) != 0) {
+        best = std::max(best, picture.height / 2 - y);
+        break;
+      }
+  return best;
+}
+
+// Pixels of the overlay's text in a part of a screenshot: near white, which
+// the display's own colours never are.
+int TextPixels(const Picture& picture, int left, int top, int right, int bottom) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const std::uint32_t p = picture.at(x, y);
+      if ((p >> 16 & 0xFF) > 0xE0 && (p >> 8 & 0xFF) > 0xE0 && (p & 0xFF) > 0xE0) ++count;
+    }
+  return count;
+}
+
+std::string Seconds(std::int64_t sample) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.9f", static_cast<double>(sample) / kRate);
+  return text;
+}
+
+// Three files in turn: each ends into the next, N and P move between them,
+// and the title says which; the window closes after the last.
+TEST_F(PlayWindow, PlaysAListOfFilesInOrderWithNextAndPreviousKeys) {
+  const std::string first = Tone("one.wav", 1.0, Tones(400, 400, 0.12));
+  const std::string second = Tone("two.wav", 60.0, Tones(3000, 3000, 0.12));
+  const std::string third = Tone("three.wav", 1.5, Tones(1000, 1000, 0.12));
+  WriteText(folder_ / "list.m3u", "#EXTM3U\none.wav\ntwo.wav\n");
+  StartPlaying({folder_ / "list.m3u", third}, {"--gain", "0"});
+  const Drawn opening = Latest();
+  EXPECT_EQ(opening.name, "one.wav");
+  EXPECT_EQ(opening.of("item"), "1/3");
+  const Drawn next = AwaitPicture([](const Drawn& d) { return d.of("item") == "2/3"; }, "of the second file");
+  EXPECT_EQ(next.name, "two.wav") << "the first ended into the second";
+  EXPECT_EQ(next.of("status"), "2/3  two.wav") << "the status line says which";
+  AwaitPicture([](const Drawn& d) { return d.sample > kRate / 2 && d.of("item") == "2/3"; }, "into the second");
+  EXPECT_EQ(TallestColumn(TakeShot().picture, true), ColumnNearest(3000, 640));
+  EXPECT_EQ(Key("n").of("item"), "3/3");
+  EXPECT_EQ(Latest().name, "three.wav");
+  const Drawn back = Key("Prior");  // PageUp
+  EXPECT_EQ(back.of("item"), "2/3");
+  EXPECT_EQ(back.seekTo, 0) << "the file before, from its start";
+  EXPECT_EQ(Key("Next").of("item"), "3/3");  // PageDown
+  EXPECT_EQ(Ended(kPatience), 0) << "closed after the last file";
+}
+
+// Gain keys change the picture's level a decibel at a time, and the
+// screenshot key writes the module's picture as snapshot draws it.
+TEST_F(PlayWindow, GainKeysScaleThePictureAndScreenshotsMatchSnapshot) {
+  const std::string file = Tone("steady.wav", 60.0, Tones(1000, 1000, 0.1));
+  StartPlaying(file, {"--gain", "0"});
+  AwaitPicture([](const Drawn& d) { return d.sample > kRate / 2; }, "half a second in");
+  const auto shoot = [&] {
+    const std::string before = Latest().of("shot");
+    Press("s");
+    return AwaitPicture([&](const Drawn& d) { return d.of("shot") != before; }, "after the screenshot key");
+  };
+  const Drawn plain = shoot();
+  EXPECT_EQ(plain.of("status").rfind("screenshot steady-0m", 0), 0u) << plain.of("status");
+  std::istringstream shot(plain.of("shot"));
+  std::int64_t at = 0;
+  std::string name, decibels;
+  shot >> at >> name >> decibels;
+  ASSERT_TRUE(fs::exists(folder_ / name)) << name;
+  const RunResult snapshot = testing::Run(kKelvane, {"snapshot", file, "--at", Seconds(at), "--size", "640x360",
+                                                     "--no-config", "-o", folder_ / "snapshot.png"});
+  ASSERT_EQ(snapshot.status, 0) << snapshot.err;
+  const Picture pressed = ReadPng(folder_ / name);
+  EXPECT_EQ(pressed.pixels, ReadPng(folder_ / "snapshot.png").pixels) << "the screenshot is snapshot's picture";
+
+  for (int i = 0; i < 6; ++i) Key("equal");
+  const Drawn louder = AwaitPicture([](const Drawn& d) { return d.of("gain") == "6.000"; }, "six decibels up");
+  EXPECT_EQ(louder.of("auto"), "0");
+  EXPECT_EQ(louder.of("status"), "level +6 dB");
+  std::istringstream raised(shoot().of("shot"));
+  raised >> at >> name;
+  const double factor = static_cast<double>(Reach(ReadPng(folder_ / name))) / Reach(pressed);
+  EXPECT_NEAR(factor, 2.0, 0.15) << "6 dB is twice as high";
+  Key("minus");
+  EXPECT_EQ(AwaitPicture([](const Drawn& d) { return d.of("gain") == "5.000"; }, "a decibel down").of("status"),
+            "level +5 dB");
+  EXPECT_EQ(Key("a").of("auto"), "1") << "A follows the loudness";
+  EXPECT_EQ(Key("a").of("auto"), "0");
+  EXPECT_EQ(Ended(0ms), -1);
+}
+
+// The overlay shows the title, time and length on I, over the picture and
+// not in it, and hides itself; the keys show on H until H again.
+TEST_F(PlayWindow, OverlayShowsOnAKeyAndHidesItself) {
+  const std::string file = Tone("quiet.wav", 60.0, Tones(1000, 1000, 0.05));
+  StartPlaying(file);
+  AwaitPicture([](const Drawn& d) { return d.sample > kRate / 4; }, "a quarter second in");
+  EXPECT_EQ(Latest().of("info"), "0");
+  EXPECT_EQ(TextPixels(TakeShot().picture, 0, 0, 320, 90), 0) << "no text before";
+  Press("i");
+  AwaitPicture([](const Drawn& d) { return d.of("info") == "1"; }, "with the overlay");
+  Shot shown = TakeShot();
+  if (shown.after.of("info") == "1") {
+    EXPECT_GT(TextPixels(shown.picture, 0, 0, 320, 90), 50) << "the title and time, top left";
+  }
+  AwaitPicture([](const Drawn& d) { return d.of("info") == "0"; }, "with the overlay hidden again");
+  EXPECT_EQ(TextPixels(TakeShot().picture, 0, 0, 320, 90), 0) << "hidden";
+  EXPECT_EQ(Key("h").of("help"), "1");
+  EXPECT_GT(TextPixels(TakeShot().picture, 160, 60, 480, 300), 200) << "the keys, in the middle";
+  EXPECT_EQ(Key("question").of("help"), "0");
+  // A screenshot is the module's picture alone, whatever is over it.
+  Press("i");
+  AwaitPicture([](const Drawn& d) { return d.of("info") == "1"; }, "with the overlay");
+  Press("s");
+  const Drawn shot = AwaitPicture([](const Drawn& d) { return d.of("shot") != "-1 - 0.000000"; }, "shot");
+  std::istringstream words(shot.of("shot"));
+  std::int64_t at = 0;
+  std::string name;
+  words >> at >> name;
+  EXPECT_EQ(TextPixels(ReadPng(folder_ / name), 0, 0, 320, 90), 0) << "no text in the screenshot";
+}
+
+// M silences the sound and 9 and 0 turn it down and up; the picture is drawn
+// from the sound as the file has it all the while.
+TEST_F(PlayWindow, MuteAndVolumeChangeTheSoundNotThePicture) {
+  const std::string file = Tone("loud.wav", 60.0, Tones(1000, 1000, 0.2));
+  StartPlaying(file, {"--gain", "0"});
+  AwaitPicture([](const Drawn& d) { return d.sample > kRate / 2; }, "half a second in");
+  const Drawn muted = Key("m");
+  EXPECT_EQ(muted.of("mute"), "1");
+  EXPECT_EQ(muted.of("status"), "sound off");
+  const Drawn later = AwaitPicture([&](const Drawn& d) { return d.sample > muted.keyAt + kRate; }, "a second muted");
+  EXPECT_EQ(TallestColumn(TakeShot().picture, true), ColumnNearest(1000, 640)) << "still drawn while muted";
+  const Drawn unmuted = Key("m");
+  EXPECT_EQ(unmuted.of("mute"), "0");
+  EXPECT_EQ(Key("9").of("volume"), "90");
+  const Drawn softer = Key("9");
+  EXPECT_EQ(softer.of("volume"), "80");
+  EXPECT_EQ(softer.of("status"), "volume 80%");
+  AwaitPicture([&](const Drawn& d) { return d.sample > softer.keyAt + kRate / 2; }, "half a second softer");
+  Press("q");
+  ASSERT_EQ(Ended(kPatience), 0);
+  (void)later;
+
+  // What the device played: the tone, exact silence while muted for as
+  // long as the mute lasted (within what was queued), the tone again, and
+  // at the end at 80% of its height.
+  const std::string raw = ReadFile(sound_);
+  std::vector<float> all(raw.size() / sizeof(float));
+  std::memcpy(all.data(), raw.data(), all.size() * sizeof(float));
+  std::size_t first = 0;
+  while (first < all.size() && all[first] == 0.0f) ++first;
+  std::size_t longest = 0, run = 0, last = all.size();
+  while (last > first && all[last - 1] == 0.0f) --last;
+  for (std::size_t i = first; i < last; i += 2) {
+    run = all[i] == 0.0f && all[i + 1] == 0.0f ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  const double mutedFor = static_cast<double>(unmuted.keyAt - muted.keyAt) / kRate;
+  EXPECT_NEAR(static_cast<double>(longest) / kRate, mutedFor, 0.3) << "silent while muted";
+  float peak = 0.0f;
+  for (std::size_t i = last - 2 * kRate / 4; i < last; ++i) peak = std::max(peak, std::abs(all[i]));
+  EXPECT_NEAR(peak, 0.2f * 0.8f, 0.01f) << "softer at the end";
+}
+
+// A click pauses, a double-click goes full screen (and leaves the pause as
+// it was), the wheel seeks, moving the mouse shows the overlay.
+TEST_F(PlayWindow, TheMouseDoesWhatItsKeysDo) {
+  const std::string file = Tone("mouse.wav", 120.0, Tones(1000, 1000, 0.1));
+  StartPlaying(file);
+  AwaitPicture([](const Drawn& d) { return d.sample > kRate / 2; }, "half a second in");
+  const auto click = [&](const std::vector<std::string>& how) {
+    const std::int64_t keys = Latest().keys;
+    std::vector<std::string> arguments = {"mousemove", "--window", window_, "300", "200", "click"};
+    arguments.insert(arguments.end(), how.begin(), how.end());
+    Xdotool(arguments);
+    return AwaitPicture([&](const Drawn& d) { return d.keys > keys; }, "after the mouse");
+  };
+  // Clicks close together count on: the second of a pair goes full screen
+  // and undoes the pause of the first, and an odd one pauses, however
+  // soon it follows.
+  click({"--repeat", "2", "--delay", "80", "1"});
+  const Drawn full = AwaitPicture([](const Drawn& d) { return d.width == 1024 && d.height == 768; }, "full screen");
+  EXPECT_FALSE(full.paused) << "a double-click leaves the pause as it was";
+  EXPECT_TRUE(click({"1"}).paused);
+  const Drawn wheeled = click({"4"});
+  EXPECT_EQ(wheeled.seekTo, wheeled.keyAt + 5 * kRate) << "the wheel up seeks forward";
+  const Drawn down = click({"5"});
+  EXPECT_EQ(down.seekTo, std::max<std::int64_t>(down.keyAt - 5 * kRate, 0));
+  Xdotool({"mousemove", "--window", window_, "100", "100"});
+  EXPECT_EQ(AwaitPicture([](const Drawn& d) { return d.of("info") == "1"; }, "the mouse moved").of("info"), "1");
 }
 
 }  // namespace
