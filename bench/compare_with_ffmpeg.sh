@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # The module's frame time beside ffmpeg's showfreqs and showcqt filters on the
-# same audio (loud noise, music-like tones, silence), at the same sizes and
-# frame rate, all on one thread and in one run; prints the times per frame
-# and how many times faster the module is.
+# same audio (loud noise, music-like tones, silence, and two recordings no one
+# here made: a piece of Debian's music on hold and the freedesktop sound
+# theme's sounds one after another), at the same sizes and frame rate, all on
+# one thread and in one run; prints the times per frame and how many times
+# faster the module is, with the machine's load before and after.
 #
 #   bench/compare_with_ffmpeg.sh [BUILD_DIR] [SECONDS] [FPS] [EARLIER_BUILD_DIR]
 #
 # BUILD_DIR defaults to build/, SECONDS of each signal to 10, FPS to 60. With
 # EARLIER_BUILD_DIR, the frame_timing of another build (an earlier version of
-# the module) is timed in the same run and shown beside it.
+# the module) is timed in the same run and shown beside it. The recordings
+# come from the packages asterisk-moh-opsound-wav and sound-theme-freedesktop
+# (scripts/install-deps installs them); without them their rows are left out.
 # ffmpeg's time is its user and system time with the filter, less that of the
 # same decoding without it, per frame it made; the module's is frame_timing's
 # mean per frame (each the median of several runs).
@@ -46,6 +50,41 @@ make_audio noise "anoisesrc=a=1:c=white:seed=1:r=44100[l];anoisesrc=a=1:c=white:
 make_audio music "aevalsrc=exprs='0.3*sin(2*PI*220*pow(2,floor(mod(t*4,8))/8)*t)*exp(-4*mod(t,0.25))+0.25*sin(2*PI*55*pow(2,floor(mod(t,4))/4)*t)+0.04*(2*random(0)-1)|0.2*sin(2*PI*330*pow(2,floor(mod(t*4,6))/6)*t)*exp(-3*mod(t,0.25))+0.3*sin(2*PI*55*pow(2,floor(mod(t,4))/4)*t)+0.04*(2*random(1)-1)':s=44100"
 make_audio silence "anullsrc=r=44100:cl=stereo"
 
+# The recordings, at 44.1 kHz stereo as kelvane reads them: SECONDS of the
+# music from a minute in, and the theme's stereo sounds end to end, again
+# from the first until SECONDS are filled.
+signals=(noise music silence)
+moh=/usr/share/asterisk/moh/reno_project-system.wav
+sounds_dir=/usr/share/sounds/freedesktop/stereo
+from_file() {
+  local name=$1
+  shift
+  ffmpeg -nostdin -hide_banner -loglevel error "$@" -t "$seconds" -ar 44100 -ac 2 -c:a pcm_s16le "$work/$name.wav"
+  ffmpeg -nostdin -hide_banner -loglevel error -i "$work/$name.wav" -f s8 -c:a pcm_s8 "$work/$name.s8"
+}
+if [ -f "$moh" ]; then
+  from_file recording -ss 60 -i "$moh"
+  signals+=(recording)
+else
+  echo "compare_with_ffmpeg: no $moh (package asterisk-moh-opsound-wav): no recording of music" >&2
+fi
+mapfile -t sounds < <(find "$sounds_dir" -name '*.oga' 2>/dev/null | sort)
+if [ ${#sounds[@]} -gt 0 ]; then
+  inputs=() graph=""
+  for i in "${!sounds[@]}"; do
+    inputs+=(-i "${sounds[$i]}")
+    graph+="[$i:a]aresample=44100,aformat=channel_layouts=stereo[s$i];"
+  done
+  for i in "${!sounds[@]}"; do graph+="[s$i]"; done
+  graph+="concat=n=${#sounds[@]}:v=0:a=1[out]"
+  ffmpeg -nostdin -hide_banner -loglevel error "${inputs[@]}" -filter_complex "$graph" -map "[out]" \
+    -ar 44100 -ac 2 -c:a pcm_s16le "$work/sounds-once.wav"
+  from_file sounds -stream_loop -1 -i "$work/sounds-once.wav"
+  signals+=(sounds)
+else
+  echo "compare_with_ffmpeg: no sounds in $sounds_dir (package sound-theme-freedesktop): no recording of sounds" >&2
+fi
+
 median() { sort -g | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 
 # CPU seconds and frames of one single-threaded ffmpeg run of a filter graph.
@@ -72,11 +111,12 @@ ffmpeg_ms() {
   done | median
 }
 
-printf '%-10s %-8s %10s %10s %12s %12s %13s %13s\n' size signal "earlier ms" "kelvane ms" \
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) ($(getconf _NPROCESSORS_ONLN) cores)"
+printf '%-10s %-10s %10s %10s %12s %12s %13s %13s\n' size signal "earlier ms" "kelvane ms" \
   "showfreqs ms" "showcqt ms" "vs showfreqs" "vs showcqt"
 for size in 1920x1080 640x480; do
   w=${size%x*} h=${size#*x}
-  for signal in noise music silence; do
+  for signal in "${signals[@]}"; do
     before=-
     if [ -n "$earlier" ]; then
       before=$("$earlier/bench/frame_timing" "$work/$signal.s8" "$w" "$h" "$fps" "$runs" | awk '{print $6}')
@@ -85,6 +125,7 @@ for size in 1920x1080 640x480; do
     freqs=$(ffmpeg_ms "$work/$signal.wav" "showfreqs=s=$size:rate=$fps")
     cqt=$(ffmpeg_ms "$work/$signal.wav" "showcqt=s=$size:rate=$fps")
     awk -v s="$size" -v n="$signal" -v e="$before" -v o="$ours" -v f="$freqs" -v c="$cqt" 'BEGIN {
-      printf "%-10s %-8s %10s %10.3f %12.3f %12.3f %12.2fx %12.2fx\n", s, n, e, o, f, c, f / o, c / o }'
+      printf "%-10s %-10s %10s %10.3f %12.3f %12.3f %12.2fx %12.2fx\n", s, n, e, o, f, c, f / o, c / o }'
   done
 done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

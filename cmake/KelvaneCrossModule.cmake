@@ -15,14 +15,19 @@ include(ExternalProject)
 #   [NATIVE_PROCESSOR <regex> <name>]  this build's processor, which the
 #                                    target is compared with, must match
 #   [SUFFIX <suffix>]                of the target's programs (".exe")
+#   [MODULE <file>]                  the module, in the inner build
+#                                    (Kelvane_R.svp)
+#   [BYPRODUCTS <file> ...]          more that the inner build makes, in it
+#   [ENVIRONMENT <variable=value> ...]  for the inner build's tools
 #   [CMAKE_ARGS <argument> ...])     more for the inner build
 #
-# Builds Kelvane_R.svp and the suites into <build>/<name>, with target
-# kelvane_<name>. Sets KELVANE_<NAME>_DIR and KELVANE_<NAME>_SUFFIX when it
-# builds, and KELVANE_<NAME>_SKIPPED to the reason when it does not.
+# Builds the module and the suites into <build>/<name>, with target
+# kelvane_<name>. Sets KELVANE_<NAME>_DIR, KELVANE_<NAME>_MODULE (its path)
+# and KELVANE_<NAME>_SUFFIX when it builds, and KELVANE_<NAME>_SKIPPED to the
+# reason when it does not.
 function(kelvane_cross_module name)
-  cmake_parse_arguments(ARG "" "LABEL;DESCRIPTION;TOOLCHAIN;MISSING;SUFFIX"
-                        "PROGRAMS;NATIVE_PROCESSOR;CMAKE_ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;DESCRIPTION;TOOLCHAIN;MISSING;SUFFIX;MODULE"
+                        "PROGRAMS;NATIVE_PROCESSOR;CMAKE_ARGS;BYPRODUCTS;ENVIRONMENT" ${ARGN})
   string(TOUPPER ${name} upper)
   option(KELVANE_BUILD_${upper} "${ARG_DESCRIPTION}" ON)
 
@@ -56,10 +61,17 @@ function(kelvane_cross_module name)
   endif()
 
   set(dir ${PROJECT_BINARY_DIR}/${name})
+  if(NOT ARG_MODULE)
+    set(ARG_MODULE Kelvane_R.svp)
+  endif()
+  list(TRANSFORM ARG_BYPRODUCTS PREPEND ${dir}/)
+  # The inner build configured and built with the target's tools, in the
+  # environment they need.
+  set(env ${CMAKE_COMMAND} -E env ${ARG_ENVIRONMENT})
   ExternalProject_Add(kelvane_${name}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${dir}
-    CMAKE_ARGS
+    CONFIGURE_COMMAND ${env} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${dir} -G ${CMAKE_GENERATOR}
       -DCMAKE_TOOLCHAIN_FILE=${ARG_TOOLCHAIN}
       -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
       -DKELVANE_BUILD_TESTS=OFF
@@ -67,15 +79,18 @@ function(kelvane_cross_module name)
       -DKELVANE_BUILD_PROGRAM=OFF
       -DKELVANE_BUILD_TOOLS=OFF
       ${ARG_CMAKE_ARGS}
+    BUILD_COMMAND ${env} ${CMAKE_COMMAND} --build ${dir}
     # The inner build tracks its own sources; asking it every time is cheap.
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS
-      ${dir}/Kelvane_R.svp
+      ${dir}/${ARG_MODULE}
       ${dir}/tests/frame_suite/frame_suite${ARG_SUFFIX}
-      ${dir}/tests/frame_suite/level_suite${ARG_SUFFIX})
-  message(STATUS "${ARG_LABEL}: ${dir}/Kelvane_R.svp")
+      ${dir}/tests/frame_suite/level_suite${ARG_SUFFIX}
+      ${ARG_BYPRODUCTS})
+  message(STATUS "${ARG_LABEL}: ${dir}/${ARG_MODULE}")
   set(KELVANE_${upper}_DIR ${dir} PARENT_SCOPE)
+  set(KELVANE_${upper}_MODULE ${dir}/${ARG_MODULE} PARENT_SCOPE)
   set(KELVANE_${upper}_SUFFIX "${ARG_SUFFIX}" PARENT_SCOPE)
 endfunction()
 
@@ -96,6 +111,8 @@ endfunction()
 #   [ENVIRONMENT <variable=value> ...]  for the runner
 #   SUITES <suite> ...              which to compare: frames (the module's
 #                                   pictures), levels (its analysis)
+#   [LINKED]                        the target's frame suite has the module
+#                                   linked in (WebAssembly) and takes none
 #   SUITE_TIMEOUT <seconds>)
 #
 # Registers <name>_module_binary, the SETUP test and a test
@@ -103,7 +120,7 @@ endfunction()
 # folder; without the target's build, the frame suite or the runner they are
 # registered all the same and report themselves skipped.
 function(kelvane_cross_checks name)
-  cmake_parse_arguments(ARG "" "LABEL;NATIVE;RUNNER_LABEL;RUNNER_MISSING;SUITE_TIMEOUT"
+  cmake_parse_arguments(ARG "LINKED" "LABEL;NATIVE;RUNNER_LABEL;RUNNER_MISSING;SUITE_TIMEOUT"
                         "BINARY_CHECK;RUNNER;SETUP;ENVIRONMENT;SUITES" ${ARGN})
   string(TOUPPER ${name} upper)
   set(dir ${KELVANE_${upper}_DIR})
@@ -130,7 +147,7 @@ function(kelvane_cross_checks name)
     return()
   endif()
 
-  add_test(NAME ${binary_test} COMMAND ${ARG_BINARY_CHECK} ${dir}/Kelvane_R.svp)
+  add_test(NAME ${binary_test} COMMAND ${ARG_BINARY_CHECK} ${KELVANE_${upper}_MODULE})
   set_tests_properties(${binary_test} PROPERTIES TIMEOUT 60)
 
   if(ARG_RUNNER_MISSING)
@@ -155,7 +172,10 @@ function(kelvane_cross_checks name)
   # ulp in a level; the doubles of the analysis (the coefficient table,
   # every band's level, the power function itself) do not.
   set(frames_program frame_suite)
-  set(frames_modules $<TARGET_FILE:kelvane_module> ${dir}/Kelvane_R.svp)
+  set(frames_modules $<TARGET_FILE:kelvane_module> ${KELVANE_${upper}_MODULE})
+  if(ARG_LINKED)
+    set(frames_modules $<TARGET_FILE:kelvane_module> -)
+  endif()
   set(levels_program level_suite)
   set(levels_modules "")
   foreach(suite IN LISTS ARG_SUITES)

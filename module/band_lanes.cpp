@@ -1,4 +1,4 @@
-// The resonator analysis of runs of bands: its plain, SSE2 and AVX2 forms, and the choice among them.
+// The resonator analysis of runs of bands: its plain, SSE2, AVX2 and SIMD128 forms, and the choice among them.
 #include "band_lanes.h"
 
 #include <cmath>
@@ -12,6 +12,9 @@
 #endif
 #if KELVANE_LANES_AVX2
 #include <immintrin.h>
+#endif
+#if KELVANE_LANES_SIMD128
+#include <wasm_simd128.h>
 #endif
 
 namespace kelvane {
@@ -141,6 +144,51 @@ void Avx2Lanes(const LaneSamples& samples, const double* k, int count, LaneState
 }
 #endif
 
+#if KELVANE_LANES_SIMD128
+// As Sse2Group, in WebAssembly's 128-bit lanes: a vector holds one band, its
+// two channels side by side, and the engine maps the group onto the
+// processor's registers.
+constexpr int kSimd128Group = 6;
+
+template <int Group>
+void Simd128Group(const LaneSamples& samples, const double* k, double* p, double* v) {
+  v128_t state[Group], change[Group], spring[Group];
+  for (int g = 0; g < Group; ++g) {
+    state[g] = wasm_f64x2_splat(0.0);
+    change[g] = wasm_f64x2_splat(0.0);
+    spring[g] = wasm_f64x2_splat(k[g]);
+  }
+  for (int n = 0; n < kSteps; ++n) {
+    const v128_t s = wasm_v128_load(samples.pairs[n]);
+    for (int g = 0; g < Group; ++g) {
+      state[g] = wasm_f64x2_add(state[g], change[g]);
+      change[g] = wasm_f64x2_add(change[g], s);
+      change[g] = wasm_f64x2_sub(change[g], wasm_f64x2_mul(state[g], spring[g]));
+    }
+  }
+  for (int g = 0; g < Group; ++g) {
+    wasm_v128_store(p + 2 * g, state[g]);
+    wasm_v128_store(v + 2 * g, change[g]);
+  }
+}
+
+template <int Group>
+void Simd128Rest(const LaneSamples& samples, const double* k, int rest, double* p, double* v) {
+  if constexpr (Group > 1) {
+    if (rest == Group - 1) return Simd128Group<Group - 1>(samples, k, p, v);
+    return Simd128Rest<Group - 1>(samples, k, rest, p, v);
+  }
+}
+
+void Simd128Lanes(const LaneSamples& samples, const double* k, int count, LaneStates* out) {
+  int band = 0;
+  for (; band + kSimd128Group <= count; band += kSimd128Group)
+    Simd128Group<kSimd128Group>(samples, k + band, out->p + 2 * band, out->v + 2 * band);
+  if (band < count)
+    Simd128Rest<kSimd128Group>(samples, k + band, count - band, out->p + 2 * band, out->v + 2 * band);
+}
+#endif
+
 // The levels from the final states, as ResonatorLevels forms them.
 void Finish(const LaneStates& states, const double* k, const double* weight, int count, double* first,
             double* second) {
@@ -177,6 +225,8 @@ bool ResonatorLevelsOfBandsWith(lanes::LaneWidth width, const LaneSamples& sampl
     case lanes::LaneWidth::kPlain: PlainLanes(samples, k, count, &states); break;
 #if KELVANE_LANES_SSE2
     case lanes::LaneWidth::k128: Sse2Lanes(samples, k, count, &states); break;
+#elif KELVANE_LANES_SIMD128
+    case lanes::LaneWidth::k128: Simd128Lanes(samples, k, count, &states); break;
 #endif
 #if KELVANE_LANES_AVX2
     case lanes::LaneWidth::k256:

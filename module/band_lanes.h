@@ -2,7 +2,8 @@
 // of a vector runs one band of one channel through the same additions,
 // multiplications and subtractions, in the same order, as ResonatorLevel, so
 // every level has the same bits. SSE2 on every x86 target, AVX2 where the
-// processor has it (lanes/lane_width.h), plain code elsewhere.
+// processor has it (lanes/lane_width.h), SIMD128 in WebAssembly's build for
+// it, plain code elsewhere.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The blends of a block of steps of an antialiased line in any direction:
-// in mode 5 within the scale through SSE2 lanes, two steps at a time, or row
+// in mode 5 within the scale through 128-bit lanes (SSE2's or SIMD128's),
+// two steps at a time, or row
 // by row where the block keeps to one column; else step by step through the
 // point's splat. Every pixel gets the blends the point would give it, in the
 // walk's order.
@@ -17,7 +18,7 @@
 
 namespace kelvane::line_walk {
 
-#if KELVANE_LANES_SSE2
+#if KELVANE_LANES_SSE2 || KELVANE_LANES_SIMD128
 // Mode 5 within the scale, two steps at a time: the four pixels of a step
 // through 16-bit lanes, each pixel read and written as a word of its own (so
 // that a step reads back exactly what the one before it wrote).
@@ -34,33 +35,30 @@ namespace kelvane::line_walk {
 template <bool OneColour, bool Columns>
 void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const Surface* surface,
                      std::int64_t lastColumn, std::int64_t lastRow) {
+  namespace v = lanes128;
   b.w00[count] = b.w10[count] = b.w01[count] = b.w11[count] = 0;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const auto lanesOf = [&](Colour c) { return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(c)), zero); };
-  const __m128i first = lanesOf(colour0 & 0x00FFFFFFu), last = lanesOf(colour1);
+  const v::Lanes opaque = v::SplatWord(0xFF000000u);
+  const auto lanesOf = [&](Colour c) { return v::LowBytes16(v::SplatWord(c)); };
+  const v::Lanes first = lanesOf(colour0 & 0x00FFFFFFu), last = lanesOf(colour1);
   const std::ptrdiff_t pitch = surface->pitch;
   // Within a pair, the second pixel lies this far from the first; the second
   // pair this far from the first.
   const std::ptrdiff_t within = Columns ? pitch : 1, across = Columns ? 1 : pitch;
-  const auto pair = [&](std::uint32_t* p, __m128i c16, __m128i w16) {
-    const __m128i pixels =
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p[0])), _mm_cvtsi32_si128(static_cast<int>(p[within])));
-    const __m128i mixed = sse2::MixLanes(_mm_unpacklo_epi8(pixels, zero), c16, w16);
-    const __m128i result = _mm_or_si128(_mm_packus_epi16(mixed, mixed), opaque);
-    p[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(result));
-    p[within] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 1)));
+  const auto pair = [&](std::uint32_t* p, v::Lanes c16, v::Lanes w16) {
+    const v::Lanes mixed = v::MixLanes(v::LowBytes16(v::TwoWords(p[0], p[within])), c16, w16);
+    const v::Lanes result = v::Or(v::Bytes(mixed, mixed), opaque);
+    p[0] = v::Word<0>(result);
+    p[within] = v::Word<1>(result);
   };
   // Positions only grow or only shrink along a line (every operation that
   // forms them keeps their order), so the first and the last step bound the
   // block's columns and rows: when both are drawn, so is every step.
   const bool allDrawn = ColumnAccepted(b.ix[0], lastColumn) && RowAccepted(b.iy[0], lastRow) &&
                         ColumnAccepted(b.ix[count - 1], lastColumn) && RowAccepted(b.iy[count - 1], lastRow);
-  const auto step = [&](int j, __m128i weightsA, __m128i weightsB, bool drawn) {
+  const auto step = [&](int j, v::Lanes weightsA, v::Lanes weightsB, bool drawn) {
     const std::int32_t ix = b.ix[j], iy = b.iy[j];
     if (!drawn && (!ColumnAccepted(ix, lastColumn) || !RowAccepted(iy, lastRow))) return;
-    const __m128i c16 =
-        OneColour ? first : sse2::MixLanes(first, last, _mm_set1_epi16(static_cast<short>(b.gradient[j])));
+    const v::Lanes c16 = OneColour ? first : v::MixLanes(first, last, v::Splat16(b.gradient[j]));
     std::uint32_t* p00 = PixelAddress(surface, ix, iy);
     pair(p00, c16, weightsA);
     pair(p00 + across, c16, weightsB);
@@ -70,9 +68,9 @@ void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const 
   const std::int32_t* firstOfB = Columns ? b.w10 : b.w01;
   const auto steps = [&](bool drawn) {
     for (int j = 0; j < count; j += 2) {
-      __m128i a0, a1, b0, b1;
-      sse2::RowWeights(b.w00 + j, secondOfA + j, &a0, &a1);
-      sse2::RowWeights(firstOfB + j, b.w11 + j, &b0, &b1);
+      v::Lanes a0, a1, b0, b1;
+      v::RowWeights(b.w00 + j, secondOfA + j, &a0, &a1);
+      v::RowWeights(firstOfB + j, b.w11 + j, &b0, &b1);
       step(j, a0, b0, drawn);
       if (j + 1 < count) step(j + 1, a1, b1, drawn);
     }
@@ -83,12 +81,12 @@ void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const 
 
 // Whether every step of the block lies in the column of its first step.
 inline bool SameColumn(const Block& b, int count) {
-  const __m128i first = _mm_set1_epi32(b.ix[0]);
-  __m128i same = _mm_set1_epi32(-1);
+  namespace v = lanes128;
+  const v::Lanes first = v::Splat4(b.ix[0]);
+  v::Lanes same = v::Splat4(-1);
   int j = 0;
-  for (; j + 4 <= count; j += 4)
-    same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.ix + j)), first));
-  bool column = _mm_movemask_epi8(same) == 0xFFFF;
+  for (; j + 4 <= count; j += 4) same = v::And(same, v::Equal4(v::Load4(b.ix + j), first));
+  bool column = v::AllSet(same);
   for (; j < count; ++j) column &= b.ix[j] == b.ix[0];
   return column;
 }
@@ -102,7 +100,7 @@ void BlendBlock(Block& b, int count, Colour colour, Colour colour1, [[maybe_unus
                 const Surface* surface) {
   const std::int64_t lastColumn = static_cast<std::int64_t>(surface->width) - 2;
   const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
-#if KELVANE_LANES_SSE2
+#if KELVANE_LANES_SSE2 || KELVANE_LANES_SIMD128
   if constexpr (Mode == 5 && InScale) {
     // A steep stretch that stays in one column and goes down or up a row a
     // step blends as an upright line does, row by row: every pixel gets the

@@ -1,7 +1,7 @@
 // The blends of the steps of an upright line in one colour, a block at a
 // time: the rows a step shares with the next one are blended without being
-// read back, and blocks that go a row a step are blended row by row in SSE2
-// lanes (and AVX2 lanes, raster/line_blend_upright_avx2.cpp, where the
+// read back, and blocks that go a row a step are blended row by row in
+// 128-bit lanes, SSE2's or SIMD128's (and AVX2 lanes, raster/line_blend_upright_avx2.cpp, where the
 // processor has them). Every pixel gets the blends the point would give it,
 // in the walk's order.
 #pragma once
@@ -53,7 +53,7 @@ struct UprightBlender {
   void Blend(const Block& b, int count, const Surface* surface) {
     const std::int64_t lastRow = static_cast<std::int64_t>(surface->height) - 2;
     const std::ptrdiff_t pitch = surface->pitch;
-#if KELVANE_LANES_SSE2
+#if KELVANE_LANES_SSE2 || KELVANE_LANES_SIMD128
     if constexpr (Mode == 5 && InScale) {
       if (downwards && Consecutive<1>(b, count, lastRow)) return BlendRows<1>(b, count, surface, lastRow);
     }
@@ -85,7 +85,7 @@ struct UprightBlender {
     }
   }
 
-#if KELVANE_LANES_SSE2
+#if KELVANE_LANES_SSE2 || KELVANE_LANES_SIMD128
   // Whether the block's steps go one row each, down (Step 1) or up (Step
   // -1), every one drawn.
   template <int Step>
@@ -95,15 +95,14 @@ struct UprightBlender {
     const std::int64_t bottom = Step > 0 ? static_cast<std::int64_t>(first) + (count - 1) : first;
     if (top < 1 || bottom > lastRow) return false;
     // Four steps at a time: iy[j] - Step * j is first at every step.
-    const __m128i expected = _mm_set1_epi32(first);
-    __m128i index = _mm_set_epi32(3 * Step, 2 * Step, Step, 0);
-    __m128i same = _mm_set1_epi32(-1);
+    namespace v = lanes128;
+    const v::Lanes expected = v::Splat4(first);
+    v::Lanes index = v::Make4(0, Step, 2 * Step, 3 * Step);
+    v::Lanes same = v::Splat4(-1);
     int j = 0;
-    for (; j + 4 <= count; j += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4 * Step))) {
-      const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.iy + j));
-      same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_sub_epi32(rows, index), expected));
-    }
-    bool regular = _mm_movemask_epi8(same) == 0xFFFF;
+    for (; j + 4 <= count; j += 4, index = v::Add4(index, v::Splat4(4 * Step)))
+      same = v::And(same, v::Equal4(v::Sub4(v::Load4(b.iy + j), index), expected));
+    bool regular = v::AllSet(same);
     for (; j < count; ++j) regular &= b.iy[j] == first + Step * j;
     return regular;
   }
@@ -149,9 +148,9 @@ struct UprightBlender {
     row[0] = BlendPixel(held ? held0 : row[0], trail0[0]);
     row[1] = BlendNeighbour(held ? held1 : row[1], trail1[0]);
 
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFFu)), zero);
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    namespace v = lanes128;
+    const v::Lanes c16 = v::LowBytes16(v::SplatWord(colour & 0x00FFFFFFu));
+    const v::Lanes opaque = v::SplatWord(0xFF000000u);
     int k = 1;
     if constexpr (WholeColumn) {
       // The neighbour only gets its top byte set, so four rows of the column
@@ -166,19 +165,17 @@ struct UprightBlender {
         std::uint32_t* b1 = a + stride;
         std::uint32_t* b2 = b1 + stride;
         std::uint32_t* b3 = b2 + stride;
-        const __m128i pixels = _mm_unpacklo_epi64(
-            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a[0])), _mm_cvtsi32_si128(static_cast<int>(b1[0]))),
-            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(b2[0])), _mm_cvtsi32_si128(static_cast<int>(b3[0]))));
-        __m128i lead01, lead23, trail01, trail23;
-        sse2::FourWeights(lead0 + k - 1, &lead01, &lead23);
-        sse2::FourWeights(trail0 + k, &trail01, &trail23);
-        const __m128i p01 = sse2::MixLanes(sse2::MixLanes(_mm_unpacklo_epi8(pixels, zero), c16, lead01), c16, trail01);
-        const __m128i p23 = sse2::MixLanes(sse2::MixLanes(_mm_unpackhi_epi8(pixels, zero), c16, lead23), c16, trail23);
-        const __m128i result = _mm_or_si128(_mm_packus_epi16(p01, p23), opaque);
-        a[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(result));
-        b1[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 1)));
-        b2[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 2)));
-        b3[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(result, 3)));
+        const v::Lanes pixels = v::FourWords(a[0], b1[0], b2[0], b3[0]);
+        v::Lanes lead01, lead23, trail01, trail23;
+        v::FourWeights(lead0 + k - 1, &lead01, &lead23);
+        v::FourWeights(trail0 + k, &trail01, &trail23);
+        const v::Lanes p01 = v::MixLanes(v::MixLanes(v::LowBytes16(pixels), c16, lead01), c16, trail01);
+        const v::Lanes p23 = v::MixLanes(v::MixLanes(v::HighBytes16(pixels), c16, lead23), c16, trail23);
+        const v::Lanes result = v::Or(v::Bytes(p01, p23), opaque);
+        a[0] = v::Word<0>(result);
+        b1[0] = v::Word<1>(result);
+        b2[0] = v::Word<2>(result);
+        b3[0] = v::Word<3>(result);
         a[1] |= 0xFF000000u;
         b1[1] |= 0xFF000000u;
         b2[1] |= 0xFF000000u;
@@ -189,16 +186,13 @@ struct UprightBlender {
       std::uint32_t* a = row + stride * k;
       std::uint32_t* c = a + stride;
       ahead(k);
-      __m128i leadA, leadC, trailA, trailC;
-      sse2::RowWeights(lead0 + k - 1, lead1 + k - 1, &leadA, &leadC);
-      sse2::RowWeights(trail0 + k, trail1 + k, &trailA, &trailC);
-      const __m128i pixels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
-      const __m128i pa = sse2::MixLanes(sse2::MixLanes(_mm_unpacklo_epi8(pixels, zero), c16, leadA), c16, trailA);
-      const __m128i pc = sse2::MixLanes(sse2::MixLanes(_mm_unpackhi_epi8(pixels, zero), c16, leadC), c16, trailC);
-      const __m128i result = _mm_or_si128(_mm_packus_epi16(pa, pc), opaque);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(a), result);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(c), _mm_unpackhi_epi64(result, result));
+      v::Lanes leadA, leadC, trailA, trailC;
+      v::RowWeights(lead0 + k - 1, lead1 + k - 1, &leadA, &leadC);
+      v::RowWeights(trail0 + k, trail1 + k, &trailA, &trailC);
+      const v::Lanes pixels = v::LoadPairs(a, c);
+      const v::Lanes pa = v::MixLanes(v::MixLanes(v::LowBytes16(pixels), c16, leadA), c16, trailA);
+      const v::Lanes pc = v::MixLanes(v::MixLanes(v::HighBytes16(pixels), c16, leadC), c16, trailC);
+      v::StorePairs(a, c, v::Or(v::Bytes(pa, pc), opaque));
     }
     for (; k < count; ++k) {
       std::uint32_t* a = row + stride * k;

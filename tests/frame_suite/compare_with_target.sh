@@ -4,13 +4,15 @@
 # compares the dumps value for value; the native dump is the reference.
 #   compare_with_target.sh DUMP_COMPARE OUTDIR SUITE NATIVE TARGET NATIVE_PROGRAM TARGET_PROGRAM
 #                          [NATIVE_MODULE TARGET_MODULE] -- RUNNER [ARGUMENT...]
-# The dumps are OUTDIR/SUITE-NATIVE.dump and OUTDIR/SUITE-TARGET.dump.
+# The dumps are OUTDIR/SUITE-NATIVE.dump and OUTDIR/SUITE-TARGET.dump. A
+# TARGET_MODULE of - : the target's program has the module linked in.
 set -euo pipefail
 compare=$1 out=$2 suite=$3 native=$4 target=$5 native_program=$6 target_program=$7
 shift 7
 native_args=() target_args=()
 if [ "$1" != -- ]; then
-  native_args=("$1") target_args=("$2")
+  native_args=("$1")
+  [ "$2" = - ] || target_args=("$2")
   shift 2
 fi
 [ "$1" = -- ] || { echo "compare_with_target.sh: no -- before the runner" >&2; exit 2; }

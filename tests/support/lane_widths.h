@@ -29,7 +29,11 @@ inline std::vector<LaneWidth> BuiltLaneWidths() {
 inline std::string LaneWidthName(LaneWidth width) {
   switch (width) {
     case LaneWidth::kPlain: return "Plain";
+#if KELVANE_LANES_SIMD128
+    case LaneWidth::k128: return "Simd128";
+#else
     case LaneWidth::k128: return "Sse2";
+#endif
     case LaneWidth::k256: return "Avx2";
   }
   return "Unknown";

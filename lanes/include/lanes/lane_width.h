@@ -4,7 +4,8 @@
 //
 // Every fast form computes the bits its plain form computes, so the choice
 // is one of speed alone. A build's narrowest lanes are fixed when it is
-// compiled (SSE2 on x86, plain code elsewhere); wider ones are taken at run
+// compiled (SSE2 on x86, SIMD128 in WebAssembly's build for it, plain code
+// elsewhere); wider ones are taken at run
 // time where the processor has them. Tests flip the switch to hold each fast
 // path to the plain form at each width this machine has.
 #pragma once
@@ -17,13 +18,18 @@ namespace kelvane::lanes {
 // every narrower width too.
 enum class LaneWidth : int {
   kPlain,  // no vector lanes
-  k128,    // SSE2 on x86
+  k128,    // SSE2 on x86, SIMD128 on WebAssembly
   k256,    // AVX2 on x86-64
 };
 
-// The lanes a build takes without asking.
+// The lanes a build takes without asking. WebAssembly has no run-time
+// question: a module is built with SIMD128 or without it, and the page loads
+// the one its browser can run.
 #if defined(__SSE2__) || defined(_M_X64)
 #define KELVANE_LANES_SSE2 1
+inline constexpr LaneWidth kBuildLanes = LaneWidth::k128;
+#elif defined(__wasm_simd128__)
+#define KELVANE_LANES_SIMD128 1
 inline constexpr LaneWidth kBuildLanes = LaneWidth::k128;
 #else
 inline constexpr LaneWidth kBuildLanes = LaneWidth::kPlain;
