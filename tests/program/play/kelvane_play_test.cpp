@@ -190,7 +190,14 @@ class PlayWindow : public ::testing::Test {
     return AwaitPicture([](const Drawn&) { return true; }, "at all");
   }
 
-  void Press(const std::string& key) const { Xdotool({"key", "--window", window_, key}); }
+  // xdotool stops at the first X error, and a window that the press itself
+  // closed is one: the release never comes, the X server holds the key down
+  // and every later window of the display takes it as pressed anew (a held
+  // q quits each at once). A release of its own, when xdotool failed, lets
+  // it go.
+  void Press(const std::string& key) const {
+    if (Xdotool({"key", "--window", window_, key}).status != 0) Xdotool({"keyup", key});
+  }
 
   // Types key and returns a picture drawn after the program handled it.
   Drawn Key(const std::string& key) {
