@@ -67,7 +67,7 @@ void ListenWhileRecording(const ListenRequest& request) {
   RenderSettings settings = *request.render;
   const auto output = PrepareOutput(settings);
   const auto library = LoadModule(request.module);
-  RequireDisplay();
+  const Display display;
   ListenFeed feed(request.settings);
   SampleQueue recorded;
   feed.Record(&recorded);
@@ -128,7 +128,7 @@ void RunListen(const ListenRequest& request) {
   }
   const auto library = LoadModule(request.module);
   // Before anything is captured: with no display, say so at once.
-  RequireDisplay();
+  const Display display;
   ListenFeed feed(request.settings);
   RunLiveLoop(library->info(), feed, request.settings);
   PrintLag(feed);

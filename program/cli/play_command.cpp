@@ -26,7 +26,7 @@ void RunPlay(const PlayRequest& request) {
   // The first file and the sound card open before the window; with no
   // display, said before a sound is played.
   PlayFeed feed(files, request.settings);
-  RequireDisplay();
+  const Display display;
   RunLiveLoop(library->info(), feed, request.settings);
 }
 

@@ -80,7 +80,9 @@ class SdlVideo {
   SdlVideo& operator=(const SdlVideo&) = delete;
 };
 
-void RequireDisplay() { const SdlVideo video; }
+Display::Display() : video_(std::make_unique<SdlVideo>()) {}
+
+Display::~Display() = default;
 
 PlayWindow::PlayWindow(const std::string& title, int width, int height, bool fullscreen)
     : video_(std::make_unique<SdlVideo>()) {

@@ -21,14 +21,25 @@ namespace kelvane::program {
 class SdlVideo;
 class ScreenText;
 
-// Throws Error, in one line, when no window can be shown: SDL finds no
-// display and would fall back to drawing off screen. An off-screen driver
-// asked for by name (SDL_VIDEODRIVER) is taken as asked.
-void RequireDisplay();
+// SDL's video, up while it lives. Throws Error, in one line, when no
+// window can be shown: SDL finds no display and would fall back to drawing
+// off screen. An off-screen driver asked for by name (SDL_VIDEODRIVER) is
+// taken as asked. Held from the check until the window has closed, the
+// check and the window share one connection to the display, made once.
+class Display {
+ public:
+  Display();
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+ private:
+  std::unique_ptr<SdlVideo> video_;
+};
 
 class PlayWindow {
  public:
-  // Opens the window; throws Error as RequireDisplay does, or when SDL
+  // Opens the window; throws Error as Display does, or when SDL
   // cannot open or draw in it.
   PlayWindow(const std::string& title, int width, int height, bool fullscreen);
   ~PlayWindow();
