@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,25 +52,33 @@ class LiveLoop {
       : module_(module),
         feed_(feed),
         title_(feed.Title()),
-        window_(title_, settings.width, settings.height, settings.fullscreen),
         gain_(settings.level),
         overlay_(feed.playsFiles()),
         feeder_(std::make_unique<FrameFeeder>(feed.sound(), feed.firstMoment())),
         soundChanges_(feed.soundChanges()),
         hostFrame_(std::make_unique<HostFrame>()),
-        period_(1.0 / (settings.fps > 0.0 ? settings.fps : window_.refreshRate())),
-        report_(std::getenv("KELVANE_PLAY_REPORT") != nullptr) {}
+        report_(std::getenv("KELVANE_PLAY_REPORT") != nullptr) {
+    if (const char* log = std::getenv("KELVANE_PLAY_REPORT_FILE"); report_ && log != nullptr && *log != '\0') {
+      log_.reset(std::fopen(log, "w"));
+      if (log_ == nullptr) throw Error(std::string("cannot write ") + log + ": " + std::strerror(errno));
+    }
+    // The sound is not kept waiting for the window, whose opening can take
+    // a tenth of a second and more.
+    feed_.Start(gain_);
+    window_.emplace(title_, settings.width, settings.height, settings.fullscreen);
+    period_ = 1.0 / (settings.fps > 0.0 ? settings.fps : window_->refreshRate());
+  }
 
   void Run() {
-    feed_.Start();
     double nextFrame = SdlSeconds();
     while (true) {
       // The pace is the loop's own: a display that does not wait for its
       // refresh, or says it does and does not, costs no more than one that
-      // does.
-      const double wait = nextFrame - SdlSeconds();
-      if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
-      nextFrame = std::max(nextFrame + period_, SdlSeconds() - period_);
+      // does. The feed may want its turn sooner, for what must not wait for
+      // the next picture.
+      const double now = SdlSeconds(), turn = std::min(nextFrame, feed_.TurnDue(now));
+      if (turn > now) SDL_Delay(static_cast<Uint32>(std::ceil((turn - now) * 1000.0)));
+      if (SdlSeconds() >= nextFrame) nextFrame = std::max(nextFrame + period_, SdlSeconds() - period_);
       ThrowIfInterrupted();
       HandleEvents();
       if (quit_ || StopAsked()) break;
@@ -142,10 +153,10 @@ class LiveLoop {
       case LiveAction::kInfo: overlay_.ShowInfo(now); break;
       case LiveAction::kHelp: overlay_.ToggleHelp(); break;
       case LiveAction::kScreenshot: Screenshot(now); break;
-      case LiveAction::kFullScreen: window_.ToggleFullscreen(); break;
+      case LiveAction::kFullScreen: window_->ToggleFullscreen(); break;
       case LiveAction::kLeave:
-        if (window_.fullscreen())
-          window_.ToggleFullscreen();
+        if (window_->fullscreen())
+          window_->ToggleFullscreen();
         else
           quit_ = true;
         break;
@@ -174,7 +185,7 @@ class LiveLoop {
     if (!news.empty()) overlay_.Say(news, SdlSeconds());
     if (feed_.Title() != title_) {
       title_ = feed_.Title();
-      window_.SetTitle(title_);
+      window_->SetTitle(title_);
     }
   }
 
@@ -203,7 +214,7 @@ class LiveLoop {
   // window's size, and the overlay over it; whether one was shown.
   bool Draw(std::int64_t moment) {
     int width = 0, height = 0;
-    window_.PictureSize(&width, &height);
+    window_->PictureSize(&width, &height);
     if (width <= 0 || height <= 0) return false;  // minimised
     pixels_.resize(static_cast<std::size_t>(width) * height);
     const double now = SdlSeconds();
@@ -214,7 +225,7 @@ class LiveLoop {
     shownHeight_ = height;
     shownMoment_ = moment;
     shownGainDb_ = gain_.decibels();
-    window_.Show(pixels_.data(), width, height,
+    window_->Show(pixels_.data(), width, height,
                  overlay_.Compose(now, feed_, moment, gain_.decibels(), gain_.automatic()));
     feed_.Shown(moment);
     // Set after the picture, on the same display connection: whoever reads
@@ -226,26 +237,31 @@ class LiveLoop {
   void Report(std::int64_t moment, int width, int height, double now) {
     char gain[32];
     std::snprintf(gain, sizeof gain, "%.3f", shownGainDb_);
-    window_.SetTitle(title_ + " | frame " + std::to_string(++pictures_) + " sample " + std::to_string(moment) +
-                     " size " + std::to_string(width) + "x" + std::to_string(height) + " keys " +
-                     std::to_string(keys_) + " at " + std::to_string(keyAt_) + feed_.Report() + " gain " + gain +
-                     " auto " + (gain_.automatic() ? "1" : "0") + " info " +
-                     (overlay_.infoShown(now) ? "1" : "0") + " help " + (overlay_.helpShown() ? "1" : "0") +
-                     " shot " + std::to_string(shotMoment_) + " " + (shots_.empty() ? "-" : shots_) + " " +
-                     std::to_string(shotGainDb_) + " status " + overlay_.status(now));
+    const std::string report =
+        title_ + " | frame " + std::to_string(++pictures_) + " sample " + std::to_string(moment) + " size " +
+        std::to_string(width) + "x" + std::to_string(height) + " keys " + std::to_string(keys_) + " at " +
+        std::to_string(keyAt_) + feed_.Report() + " gain " + gain + " auto " + (gain_.automatic() ? "1" : "0") +
+        " info " + (overlay_.infoShown(now) ? "1" : "0") + " help " + (overlay_.helpShown() ? "1" : "0") + " shot " +
+        std::to_string(shotMoment_) + " " + (shots_.empty() ? "-" : shots_) + " " + std::to_string(shotGainDb_) +
+        " status " + overlay_.status(now);
+    window_->SetTitle(report);
+    if (log_ != nullptr) {
+      std::fprintf(log_.get(), "%s\n", report.c_str());
+      std::fflush(log_.get());
+    }
   }
 
   const ModuleInfo& module_;
   LiveFeed& feed_;
   std::string title_;
-  PlayWindow window_;
+  std::optional<PlayWindow> window_;  // opened once the sound has started
   LiveGain gain_;
   LiveOverlay overlay_;
   std::unique_ptr<FrameFeeder> feeder_;
   int soundChanges_;
   std::unique_ptr<HostFrame> hostFrame_;
   std::vector<std::uint32_t> pixels_;
-  double period_;
+  double period_ = 0.0;
   bool quit_ = false;
   bool pointerSeen_ = false;
   int pointerX_ = 0, pointerY_ = 0;
@@ -259,7 +275,11 @@ class LiveLoop {
   // keys and clicks came and the moment of the last one, the feed's own
   // state, the level, which panels show, the last screenshot and the
   // status line, so that a test can wait for a state instead of a time.
+  // KELVANE_PLAY_REPORT_FILE names a file that gets the same report of
+  // every picture, a line each, the last ones too, which no title shows
+  // for long enough to be read.
   bool report_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> log_{nullptr, std::fclose};
   std::int64_t pictures_ = 0, keys_ = 0, keyAt_ = 0;
   std::string shots_;
   std::int64_t shotMoment_ = -1;

@@ -1,6 +1,7 @@
 #include "play/play_feed.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -20,11 +21,17 @@ namespace {
 constexpr std::size_t kFeedBlock = 2048;
 constexpr std::int64_t kShortSeek = 5 * kSampleRate, kLongSeek = 30 * kSampleRate;
 constexpr int kVolumeStep = 10;  // percent
+constexpr std::int64_t kStartAhead = kSampleRate / 2;
 
 }  // namespace
 
 PlayFeed::PlayFeed(std::vector<std::string> files, const PlaySettings& settings)
-    : files_(std::move(files)), shuffle_(settings.shuffle), loop_(settings.loop), block_(2 * kFeedBlock),
+    : files_(std::move(files)),
+      shuffle_(settings.shuffle),
+      loop_(settings.loop),
+      // Two turns' worth at a pace slower than eight a second.
+      ahead_(std::max<std::int64_t>(kSampleRate / 8, settings.fps > 0.0 ? std::llround(2.0 * kSampleRate / settings.fps) : 0)),
+      block_(2 * kFeedBlock),
       heard_(2 * kFeedBlock) {
   Order();
   // The file first, so that what is wrong with it is said before anything
@@ -127,16 +134,36 @@ std::string PlayFeed::Report() const {
          std::to_string(order_.size()) + " volume " + std::to_string(volume_) + " mute " + (muted_ ? "1" : "0");
 }
 
-void PlayFeed::Start() { output_->SetPaused(false); }
+// Enough queued to last while the window opens, several times what that
+// takes on a busy machine, so that the sound starts whole; by the time
+// keys come the queue is back to a turn's.
+void PlayFeed::Start(LiveGain& gain) {
+  Queue(gain, kStartAhead);
+  output_->SetPaused(false);
+}
 
 std::int64_t PlayFeed::Moment() const { return clock_->Position(SdlSeconds()); }
 
+double PlayFeed::TurnDue(double now) const {
+  if (clock_->paused() || fed_ < End()) return std::numeric_limits<double>::infinity();
+  if (endShown_) return now;
+  // Half a device buffer at least: what the device has not taken yet
+  // keeps the heard position from the end whatever the time says.
+  const std::int64_t left = std::max<std::int64_t>(End() - clock_->Position(now), output_->bufferSamples() / 2);
+  return now + static_cast<double>(left) / kSampleRate;
+}
+
 std::optional<std::int64_t> PlayFeed::Turn(LiveGain& gain) {
-  Queue(gain);
+  Queue(gain, std::max<std::int64_t>(4 * output_->bufferSamples(), ahead_));
   const double now = SdlSeconds();
   clock_->Observe(output_->Taken(), now);
   const std::int64_t position = clock_->Position(now);
   if (fed_ >= End() && output_->Queued() == 0 && position >= End()) {
+    // The end heard has its picture, and then the next file comes, or the end.
+    if (!endShown_) {
+      endShown_ = true;
+      return End();
+    }
     if (!Move(1)) return std::nullopt;
     return first_;
   }
@@ -185,6 +212,7 @@ void PlayFeed::SeekTo(std::int64_t target) {
   seekTo_ = target;
   stream_ = audio_->Open(target);
   fed_ = target;
+  endShown_ = false;
   clock_->Restart(target, SdlSeconds());
 }
 
@@ -198,12 +226,11 @@ void PlayFeed::TogglePause() {
   }
 }
 
-// Keeps about an eighth of a second queued: enough that the device never
-// runs dry between pictures, little enough that a seek or the volume is
-// heard at once. The picture's level hears the sound as the file has it,
-// whatever the volume.
-void PlayFeed::Queue(LiveGain& gain) {
-  const std::int64_t ahead = std::max<std::int64_t>(4 * output_->bufferSamples(), kSampleRate / 8);
+// Each turn keeps about an eighth of a second queued: enough that the
+// device never runs dry between pictures, little enough that a seek or the
+// volume is heard at once; more at a slow pace of pictures. The picture's level hears the sound as the file
+// has it, whatever the volume.
+void PlayFeed::Queue(LiveGain& gain, std::int64_t ahead) {
   const float volume = muted_ ? 0.0f : static_cast<float>(volume_) / 100.0f;
   while (fed_ < End() && output_->Queued() < ahead) {
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kFeedBlock, End() - fed_));

@@ -132,7 +132,17 @@ class PlayWindow : public ::testing::Test {
 
   std::vector<std::string> Environment() const {
     return {"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound_,
-            "KELVANE_PLAY_REPORT=1", "XDG_CONFIG_HOME=" + folder_.path().string()};
+            "KELVANE_PLAY_REPORT=1", "KELVANE_PLAY_REPORT_FILE=" + reports_,
+            "XDG_CONFIG_HOME=" + folder_.path().string()};
+  }
+
+  // The report of every picture drawn so far, in order, the last ones too.
+  std::vector<Drawn> Reports() const {
+    std::vector<Drawn> all;
+    std::istringstream lines(ReadFile(reports_));
+    for (std::string line; std::getline(lines, line);)
+      if (const std::optional<Drawn> drawn = ParseTitle(line)) all.push_back(*drawn);
+    return all;
   }
 
   RunResult Xdotool(const std::vector<std::string>& arguments) const {
@@ -284,10 +294,28 @@ class PlayWindow : public ::testing::Test {
     return played;
   }
 
+  // The longest run of SDL's silence within what the device played: the
+  // device ran dry for that long.
+  std::size_t LongestGap() const {
+    const std::string raw = ReadFile(sound_);
+    std::vector<float> all(raw.size() / sizeof(float) / 2 * 2);
+    std::memcpy(all.data(), raw.data(), all.size() * sizeof(float));
+    std::size_t first = 0, last = all.size();
+    while (first < last && all[first] == 0.0f && all[first + 1] == 0.0f) first += 2;
+    while (last > first && all[last - 2] == 0.0f && all[last - 1] == 0.0f) last -= 2;
+    std::size_t longest = 0, run = 0;
+    for (std::size_t i = first; i < last; i += 2) {
+      run = all[i] == 0.0f && all[i + 1] == 0.0f ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    return longest;
+  }
+
   static std::unique_ptr<VirtualDisplay> display_;
   static std::unique_ptr<ChildProgram> windowManager_;
   ScratchFolder folder_;
   std::string sound_ = folder_ / "played.raw";
+  std::string reports_ = folder_ / "reports.txt";
   std::optional<ChildProgram> player_;
   std::string window_;
 };
@@ -418,14 +446,59 @@ TEST_F(PlayWindow, ResizesSeeksPausesAndGoesFullScreenFromTheKeyboard) {
   EXPECT_EQ(Ended(kPatience), 0);
 }
 
-TEST_F(PlayWindow, ClosesByItselfAtTheEndOfTheFile) {
-  const std::string file = Tone("short.wav", 1.0, Tones(440, 440, 0.1));
-  Spawn({"play", file, "--size", "640x360"});
-  EXPECT_EQ(Ended(kPatience), 0);
-  // The whole second was played before it closed.
-  const std::vector<float> played = Played();
-  EXPECT_NEAR(static_cast<double>(played.size() / 2), 44100.0, 441.0);
-  EXPECT_NEAR(CrossingsPerSecond(played, 0), 440.0, 10.0);
+// play ends once the end of the file is heard: the picture of the end is
+// the last, and the device has played every sample by then. A device slower
+// than the clock (the disk driver waiting twice a buffer's time between
+// buffers) holds the pictures back with it, and a slow pace of pictures
+// neither lets the device run dry nor keeps the end waiting.
+TEST_F(PlayWindow, ClosesByItselfOnceTheEndIsHeard) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> options, environment;
+  };
+  for (const Row& row : {Row{"at the display's pace", {}, {}}, Row{"at five pictures a second", {"--fps", "5"}, {}},
+                         Row{"on a slow device", {}, {"SDL_DISKAUDIODELAY=46"}}}) {
+    SCOPED_TRACE(row.what);
+    fs::remove(sound_);
+    const std::string file = Tone("short.wav", 1.0, Tones(440, 440, 0.1));
+    std::vector<std::string> arguments = {"play", file, "--size", "640x360"};
+    arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+    std::vector<std::string> environment = Environment();
+    environment.insert(environment.end(), row.environment.begin(), row.environment.end());
+    player_.emplace(Launch{.program = kKelvane, .arguments = arguments, .environment = environment,
+                           .errors = folder_ / "said.txt", .folder = folder_.path().string()});
+    ASSERT_EQ(Ended(kPatience), 0) << ReadFile(folder_ / "said.txt");
+    // The whole second was played before it closed, and only it.
+    const std::vector<float> played = Played();
+    EXPECT_NEAR(static_cast<double>(played.size() / 2), 44100.0, 441.0);
+    EXPECT_NEAR(CrossingsPerSecond(played, 0), 440.0, 10.0);
+    EXPECT_LT(LongestGap(), 16u) << "the device ran dry";
+
+    const std::vector<Drawn> reports = Reports();
+    ASSERT_FALSE(reports.empty());
+    for (std::size_t i = 1; i < reports.size(); ++i)
+      ASSERT_GE(reports[i].sample, reports[i - 1].sample) << "picture " << reports[i].frame << " went back";
+    EXPECT_EQ(reports.back().sample, kRate) << "the last picture is of the end";
+    const auto atTheEnd = std::count_if(reports.begin(), reports.end(), [](const Drawn& d) { return d.sample >= kRate; });
+    EXPECT_EQ(atTheEnd, 1) << "pictures drawn once the end was heard";
+  }
+}
+
+// --fps sets the pace of the pictures: counted over two seconds of sound
+// heard, there are as many as asked for, give or take what a busy machine
+// adds or takes away.
+TEST_F(PlayWindow, DrawsThePicturesASecondThatFpsAsksFor) {
+  const std::string file = Tone("paced.wav", 3.0, Tones(440, 440, 0.1));
+  for (const int fps : {8, 24}) {
+    SCOPED_TRACE(fps);
+    Spawn({"play", file, "--size", "320x180", "--fps", std::to_string(fps)});
+    ASSERT_EQ(Ended(kPatience), 0) << ReadFile(folder_ / "said.txt");
+    const std::vector<Drawn> reports = Reports();
+    const auto within = std::count_if(reports.begin(), reports.end(),
+                                      [](const Drawn& d) { return d.sample >= kRate / 2 && d.sample < kRate * 5 / 2; });
+    EXPECT_GE(within, 2 * fps * 7 / 10);
+    EXPECT_LE(within, 2 * fps * 13 / 10);
+  }
 }
 
 // An MP3 whose header claims 65,535 frames (28 minutes) over a second of

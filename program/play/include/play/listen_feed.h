@@ -34,7 +34,8 @@ class ListenFeed : public LiveFeed {
   // Each block captured is also handed to sink, for a recording; before
   // Start().
   void Record(SampleQueue* sink) { capture_.Record(sink); }
-  void Start() override { capture_.Start(); }
+  // What is captured reaches gain by Turn().
+  void Start(LiveGain&) override { capture_.Start(); }
   // The next block to come: the picture is drawn as soon as it has.
   void AwaitFresh(double until) override { capture_.ring().AwaitBeyond(capture_.ring().written(), until); }
   std::int64_t Moment() const override { return capture_.ring().written(); }

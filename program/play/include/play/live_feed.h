@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -66,13 +67,21 @@ class LiveFeed {
   // by itself or by an action (another file, the volume).
   virtual std::string TakeNews() { return ""; }
 
-  // The sound starts: once, when the window is open.
-  virtual void Start() = 0;
+  // The sound starts: once, before the window opens, so that it is heard
+  // while the window opens and the first picture follows it from wherever
+  // it is by then. Sound queued or captured on the way is handed to gain.
+  virtual void Start(LiveGain& gain) = 0;
   // The moment now, as a key sees it.
   virtual std::int64_t Moment() const = 0;
   // Waits, up to `until` in SdlSeconds(), for sound newer than the last
   // turn's where the feed's pictures follow sound as it comes.
   virtual void AwaitFresh(double until) { (void)until; }
+  // When, in SdlSeconds(), the feed wants its next turn at the latest,
+  // seen at `now`, whatever the pace of the pictures.
+  virtual double TurnDue(double now) const {
+    (void)now;
+    return std::numeric_limits<double>::infinity();
+  }
   // A turn of the loop, before its picture: moves the sound on, handing
   // whatever sound comes to gain, and says the moment to draw, or nothing
   // once the feed has ended.

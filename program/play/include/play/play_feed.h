@@ -35,8 +35,11 @@ class PlayFeed : public LiveFeed {
   std::string ShotStem() const override;
   int soundChanges() const override { return changes_; }
   std::string TakeNews() override;
-  void Start() override;
+  void Start(LiveGain& gain) override;
   std::int64_t Moment() const override;
+  // When the end of the sound will be heard, once all of it is read: the
+  // end does not wait for the next picture, nor the next file for the end's.
+  double TurnDue(double now) const override;
   std::optional<std::int64_t> Turn(LiveGain& gain) override;
   void Act(LiveAction action, std::int64_t at) override;
   void Shown(std::int64_t) override {}
@@ -61,11 +64,13 @@ class PlayFeed : public LiveFeed {
   bool Move(int step);
   void SeekTo(std::int64_t target);
   void TogglePause();
-  void Queue(LiveGain& gain);
+  // Queues sound until `ahead` samples wait to be heard.
+  void Queue(LiveGain& gain, std::int64_t ahead);
   void Order();
 
   std::vector<std::string> files_;
   bool shuffle_, loop_;
+  std::int64_t ahead_;  // samples each turn leaves queued
   std::vector<std::size_t> order_;  // files_' indexes in the order played
   std::size_t position_ = 0;        // in order_
   std::unique_ptr<AudioOutput> output_;
@@ -80,6 +85,7 @@ class PlayFeed : public LiveFeed {
   std::unique_ptr<SampleStream> stream_;
   std::int64_t fed_ = 0;        // the next sample to queue
   std::int64_t soundEnd_ = -1;  // where the sound was found to end, once it was
+  bool endShown_ = false;       // the picture of the end heard was drawn
   std::int64_t seekTo_ = 0;
   int volume_ = 100;  // percent
   bool muted_ = false;
