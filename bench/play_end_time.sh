@@ -4,7 +4,8 @@
 # freshly started server has it (its first block then takes the server's
 # own latency, two seconds here), and with the sink already running at a
 # low latency, as a desktop's sound card does. Each program given is
-# measured in turn, three times each way.
+# measured in turn, three times each way, and with the sink running at
+# five pictures a second.
 #
 #   bash bench/play_end_time.sh [KELVANE...]   (default build/kelvane)
 set -euo pipefail
@@ -14,13 +15,16 @@ programs=("$@")
 source bench/live_session.sh
 
 ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=3" -ac 2 "$work/three.wav"
+# measure LABEL [OPTION...]
 measure() {
+  local label=$1
+  shift
   for program in "${programs[@]}"; do
     for _ in 1 2 3; do
       start=$(date +%s.%N)
-      "$program" play "$work/three.wav" --size 640x360 >/dev/null 2>&1
+      "$program" play "$work/three.wav" --size 640x360 "$@" >/dev/null 2>&1
       end=$(date +%s.%N)
-      awk -v a="$start" -v b="$end" -v p="$program" -v w="$1" 'BEGIN { printf "%-8s %-40s %.2f s\n", w, p, b - a }'
+      awk -v a="$start" -v b="$end" -v p="$program" -v w="$label" 'BEGIN { printf "%-14s %-40s %.2f s\n", w, p, b - a }'
       sleep 3  # the sink goes idle again
     done
   done
@@ -31,3 +35,5 @@ pacat --playback --raw --latency-msec=20 --device=bench_null --format=s16le --ra
 pids+=($!)
 sleep 1
 measure running
+# Few pictures a second: the end is heard between two of them.
+measure "running --fps 5" --fps 5
