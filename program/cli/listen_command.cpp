@@ -80,9 +80,12 @@ void ListenWhileRecording(const ListenRequest& request) {
   settings.quiet = true;
   std::int64_t frames = 0;
   std::exception_ptr failed;
+  bool nothing = false;  // stopped before a frame's sound came
   std::thread recorder = StartShieldedThread([&] {
     try {
       frames = output->Render(library->info(), audio, settings);
+    } catch (const AudioEndsBefore&) {
+      nothing = true;
     } catch (...) {
       failed = std::current_exception();
     }
@@ -104,6 +107,8 @@ void ListenWhileRecording(const ListenRequest& request) {
   recorder.join();
   if (failed) std::rethrow_exception(failed);
   ThrowIfInterrupted();
+  if (nothing)
+    throw Error("nothing was recorded: the recording stopped before any sound came from " + feed.name());
   if (!quiet) {
     PrintLag(feed);
     std::fprintf(output->Messages(), "wrote %s: %lld frames of %dx%d at %s fps, captured from %s\n",
