@@ -94,7 +94,7 @@ class ListenServer : public ::testing::Test {
     WriteText(folder_ / "tone.raw", tone);
     player_.emplace(Launch{.program = pacat_,
                            .arguments = {"--playback", "--raw", "--device=kelvane_null", "--format=s16le",
-                                         "--rate=44100", "--channels=2", "--latency-msec=20", folder_ / "tone.raw"},
+                                         "--rate=44100", "--channels=2", "--latency-msec=50", folder_ / "tone.raw"},
                            .environment = environment_});
 
     x_.emplace("800x600x24");
@@ -140,10 +140,12 @@ class ListenServer : public ::testing::Test {
     return latest;
   }
 
-  // Q, released even when the window the press closed is gone before
-  // xdotool could let go of it.
+  // Q, and its release again: a window that the press closes can leave
+  // xdotool without its release, and the X server would hold Q down for the
+  // next window.
   void PressQ(const std::string& window) const {
-    if (X({"key", "--window", window, "q"}).status != 0) X({"keyup", "q"});
+    X({"key", "--window", window, "q"});
+    X({"keyup", "q"});
   }
 
   ScratchFolder folder_;
@@ -232,7 +234,8 @@ TEST_F(ListenServer, RecordsUntilStoppedAndFinishesTheVideo) {
     const std::string window = WindowOf(listener);
     ASSERT_FALSE(window.empty()) << "no window; kelvane said: " << ReadFile(folder_ / "complaints.txt");
     ASSERT_TRUE(Await([&] { return Captured() >= 44100 || listener.Ended() >= 0; }) && listener.Ended() < 0)
-        << "no second captured; kelvane said: " << ReadFile(folder_ / "complaints.txt");
+        << "no second captured; kelvane ended with " << listener.Ended() << ", saying "
+        << ReadFile(folder_ / "said.txt") << ReadFile(folder_ / "complaints.txt");
     const std::int64_t captured = Captured();
     if (row.key)
       PressQ(window);
@@ -259,17 +262,24 @@ TEST_F(ListenServer, RecordsUntilStoppedAndFinishesTheVideo) {
     const std::string raw = ReadFile(folder_ / "sound.raw");
     std::vector<float> stereo(raw.size() / sizeof(float));
     std::memcpy(stereo.data(), raw.data(), stereo.size() * sizeof(float));
-    // The second half: the tone reaches the sink's monitor a moment after
-    // the capture begins.
-    int crossings = 0;
+    // The tone's periods on the left, in the second half (the tone reaches
+    // the sink's monitor a moment after the capture begins), leaving out
+    // the gaps a busy machine may leave in the sound.
+    std::int64_t periods = 0, span = 0;
     float right = 0.0f;
-    const std::size_t from = stereo.size() / 4 * 2;
-    for (std::size_t i = from + 2; i < stereo.size(); i += 2) {
-      if (stereo[i - 2] < 0.0f && stereo[i] >= 0.0f) ++crossings;
+    std::size_t last = 0;
+    for (std::size_t i = stereo.size() / 4 * 2 + 2; i < stereo.size(); i += 2) {
       right = std::max(right, std::abs(stereo[i + 1]));
+      if (!(stereo[i - 2] < 0.0f && stereo[i] >= 0.0f)) continue;
+      const std::size_t length = (i - last) / 2;
+      if (last != 0 && length >= 20 && length <= 40) {
+        ++periods;
+        span += static_cast<std::int64_t>(length);
+      }
+      last = i;
     }
-    const double seconds = static_cast<double>(stereo.size() - from) / 2 / 44100;
-    EXPECT_NEAR(crossings / seconds, 1500.0, 30.0) << "the tone on the left";
+    ASSERT_GT(periods, 500) << "no tone on the left";
+    EXPECT_NEAR(44100.0 * static_cast<double>(periods) / static_cast<double>(span), 1500.0, 15.0) << "the tone on the left";
     EXPECT_LT(right, 0.001f) << "silence on the right";
   }
 }

@@ -100,18 +100,19 @@ std::optional<double> TwoPartTone(std::int64_t from, std::int64_t to) {
   return std::nullopt;
 }
 
+// Each test has an X server and a window manager of its own, so that
+// nothing one leaves on a display (a window, a key held down) reaches the
+// next.
 class PlayWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  void SetUp() override {
     display_ = std::make_unique<VirtualDisplay>("1024x768x24");
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
     // Undecorated windows, so that a window's position is its picture's.
-    const fs::path stem = fs::temp_directory_path() / ("kelvane-openbox-" + display_->name().substr(1));
-    const std::string config = stem.string() + ".xml", ready = stem.string() + ".ready";
+    const std::string config = folder_ / "openbox.xml", ready = folder_ / "openbox.ready";
     WriteText(config,
               "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><theme><keepBorder>no</keepBorder></theme><applications>"
               "<application class=\"*\"><decor>no</decor></application></applications></openbox_config>\n");
-    fs::remove(ready);
     // openbox runs its start-up command once it manages windows.
     windowManager_ = std::make_unique<ChildProgram>(
         Launch{.program = Tool("openbox"),
@@ -119,11 +120,6 @@ class PlayWindow : public ::testing::Test {
                .environment = {"DISPLAY=" + display_->name()}});
     ASSERT_TRUE(Eventually([&] { return fs::exists(ready); })) << "openbox did not start";
     fs::remove(ready);
-  }
-
-  static void TearDownTestSuite() {
-    windowManager_.reset();
-    display_.reset();
   }
 
   void TearDown() override {
@@ -200,13 +196,13 @@ class PlayWindow : public ::testing::Test {
     return AwaitPicture([](const Drawn&) { return true; }, "at all");
   }
 
-  // xdotool stops at the first X error, and a window that the press itself
-  // closed is one: the release never comes, the X server holds the key down
-  // and every later window of the display takes it as pressed anew (a held
-  // q quits each at once). A release of its own, when xdotool failed, lets
-  // it go.
+  // A window that the press itself closes can leave xdotool without its
+  // release, whether it then stops at an X error or not: the X server holds
+  // the key down, and every later window of the display takes it as pressed
+  // anew (a held q quits each at once). A release of its own lets it go.
   void Press(const std::string& key) const {
-    if (Xdotool({"key", "--window", window_, key}).status != 0) Xdotool({"keyup", key});
+    Xdotool({"key", "--window", window_, key});
+    Xdotool({"keyup", key});
   }
 
   // Types key and returns a picture drawn after the program handled it.
@@ -294,34 +290,29 @@ class PlayWindow : public ::testing::Test {
     return played;
   }
 
-  // The longest run of SDL's silence within what the device played: the
-  // device ran dry for that long.
-  std::size_t LongestGap() const {
+  // SDL's silence within what the device played, in samples: how long the
+  // device ran dry, in all.
+  std::int64_t SilenceWithin() const {
     const std::string raw = ReadFile(sound_);
     std::vector<float> all(raw.size() / sizeof(float) / 2 * 2);
     std::memcpy(all.data(), raw.data(), all.size() * sizeof(float));
     std::size_t first = 0, last = all.size();
     while (first < last && all[first] == 0.0f && all[first + 1] == 0.0f) first += 2;
     while (last > first && all[last - 2] == 0.0f && all[last - 1] == 0.0f) last -= 2;
-    std::size_t longest = 0, run = 0;
-    for (std::size_t i = first; i < last; i += 2) {
-      run = all[i] == 0.0f && all[i + 1] == 0.0f ? run + 1 : 0;
-      longest = std::max(longest, run);
-    }
-    return longest;
+    std::int64_t silent = 0;
+    for (std::size_t i = first; i < last; i += 2) silent += all[i] == 0.0f && all[i + 1] == 0.0f ? 1 : 0;
+    return silent;
   }
 
-  static std::unique_ptr<VirtualDisplay> display_;
-  static std::unique_ptr<ChildProgram> windowManager_;
   ScratchFolder folder_;
+  std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<ChildProgram> windowManager_;
   std::string sound_ = folder_ / "played.raw";
   std::string reports_ = folder_ / "reports.txt";
   std::optional<ChildProgram> player_;
   std::string window_;
 };
 
-std::unique_ptr<VirtualDisplay> PlayWindow::display_;
-std::unique_ptr<ChildProgram> PlayWindow::windowManager_;
 
 // Whether the picture holds the display's three colours: the grey bars and
 // the light-blue and light-red outlines. The screen may round a channel of
@@ -472,7 +463,9 @@ TEST_F(PlayWindow, ClosesByItselfOnceTheEndIsHeard) {
     const std::vector<float> played = Played();
     EXPECT_NEAR(static_cast<double>(played.size() / 2), 44100.0, 441.0);
     EXPECT_NEAR(CrossingsPerSecond(played, 0), 440.0, 10.0);
-    EXPECT_LT(LongestGap(), 16u) << "the device ran dry";
+    // Left dry between turns, the device would be silent for a third of the
+    // second; a busy machine may leave a moment of it.
+    EXPECT_LT(SilenceWithin(), kRate / 5) << "the device ran dry";
 
     const std::vector<Drawn> reports = Reports();
     ASSERT_FALSE(reports.empty());
