@@ -47,7 +47,7 @@ void BM_ResonatorLevel(benchmark::State& state) {
 BENCHMARK(BM_ResonatorLevel);
 
 // Both channels of kMaxLaneBands bands per call, through lanes of each
-// width (lanes::LaneWidth: 0 plain, 1 SSE2, 2 AVX2); items are bands.
+// width (lanes::LaneWidth: 0 plain, 1 SSE2, 2 AVX2, 3 AVX-512); items are bands.
 void BM_ResonatorLevelsOfBands(benchmark::State& state) {
   ModuleInit();
   const auto frame = MakeFrame(kLoud);
@@ -66,7 +66,7 @@ void BM_ResonatorLevelsOfBands(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kMaxLaneBands);
 }
-BENCHMARK(BM_ResonatorLevelsOfBands)->ArgName("lanes")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_ResonatorLevelsOfBands)->ArgName("lanes")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 }  // namespace
 }  // namespace kelvane

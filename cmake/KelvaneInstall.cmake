@@ -1,7 +1,12 @@
 # What `cmake --install` puts under the prefix besides the toolkits' package
 # (KelvanePackage.cmake): the program in bin/, the module in lib/kelvane/,
-# where the program and the GStreamer element look for it, the man page,
-# shell completion, the toolkits' pkg-config file, and the documents.
+# where the program and the plug-ins look for it, the man page, shell
+# completion, the toolkits' pkg-config file, and the documents.
+#
+# Each file belongs to the component that is its Debian package
+# (KelvaneDebianPackage.cmake): module, program, dev, gstreamer, vlc; docs
+# holds what only `cmake --install` puts down (the packages carry the licence
+# in their copyright files, as Debian asks).
 #
 # Included before the folders that build what it installs, so that they
 # find KELVANE_INSTALL_MODULE_DIR; the module is installed here alone.
@@ -13,31 +18,37 @@ set(KELVANE_INSTALL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kelvane)
 
 # Called once every target exists.
 function(kelvane_install_program)
-  install(TARGETS kelvane_module LIBRARY DESTINATION ${KELVANE_INSTALL_MODULE_DIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${KELVANE_INSTALL_DOC_DIR})
+  install(TARGETS kelvane_module LIBRARY DESTINATION ${KELVANE_INSTALL_MODULE_DIR} COMPONENT module)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${KELVANE_INSTALL_DOC_DIR} COMPONENT docs)
+  # The README goes with the program's package; without the program, with
+  # the licence.
+  if(TARGET kelvane)
+    set(readme_component program)
+  else()
+    set(readme_component docs)
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${KELVANE_INSTALL_DOC_DIR} COMPONENT ${readme_component})
 
-  # Debian's copyright file and changelog, which a package must carry.
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${PROJECT_BINARY_DIR}/install/copyright COPYONLY)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/install/changelog @ONLY)
-  kelvane_gzip(${PROJECT_BINARY_DIR}/install/changelog)
-  install(FILES ${PROJECT_BINARY_DIR}/install/copyright ${PROJECT_BINARY_DIR}/install/changelog.gz
-    DESTINATION ${KELVANE_INSTALL_DOC_DIR})
-
-  # The toolkits for builds without CMake. The prefix is found from the .pc
-  # file's own folder, so an installed tree may move.
-  file(RELATIVE_PATH KELVANE_PC_PREFIX_FROM_PCDIR /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/kelvane.pc.in ${PROJECT_BINARY_DIR}/install/kelvane.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/install/kelvane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  # The toolkits for builds without CMake, written at install time, when the
+  # prefix is known (`--prefix`, or /usr when cpack installs).
+  install(CODE "
+    set(KELVANE_PC_TEMPLATE \"${PROJECT_SOURCE_DIR}/cmake/kelvane.pc.in\")
+    set(KELVANE_PC_WORK \"${PROJECT_BINARY_DIR}/install/pkgconfig\")
+    set(KELVANE_PC_LIBDIR \"${KELVANE_INSTALL_LIBDIR}\")
+    set(KELVANE_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+    set(KELVANE_PC_VERSION \"${PROJECT_VERSION}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/install_pkg_config.cmake\")" COMPONENT dev)
 
   if(NOT TARGET kelvane)
     return()
   endif()
-  install(TARGETS kelvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS kelvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
   # Written with the program from its table of options (program/CMakeLists.txt).
-  install(FILES ${PROJECT_BINARY_DIR}/install/kelvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/install/kelvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
   install(FILES ${PROJECT_BINARY_DIR}/install/kelvane.bash
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kelvane)
-  install(FILES ${PROJECT_BINARY_DIR}/install/_kelvane DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kelvane COMPONENT program)
+  install(FILES ${PROJECT_BINARY_DIR}/install/_kelvane DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
+    COMPONENT program)
 endfunction()
 
 # file.gz beside file, made at configure time the way Debian wants it: the

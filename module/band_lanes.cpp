@@ -1,4 +1,4 @@
-// The resonator analysis of runs of bands: its plain, SSE2, AVX2 and SIMD128 forms, and the choice among them.
+// The resonator analysis of runs of bands: its plain, SSE2, AVX2, AVX-512 and SIMD128 forms, and the choice among them.
 #include "band_lanes.h"
 
 #include <cmath>
@@ -10,8 +10,13 @@
 #if KELVANE_LANES_SSE2
 #include <emmintrin.h>
 #endif
-#if KELVANE_LANES_AVX2
+#if KELVANE_LANES_AVX2 || KELVANE_LANES_AVX512
 #include <immintrin.h>
+
+// GCC 12's AVX-512 headers start some results from a register left
+// undefined on purpose, which its own warnings take for a fault.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #if KELVANE_LANES_SIMD128
 #include <wasm_simd128.h>
@@ -130,17 +135,75 @@ KELVANE_AVX2_TARGET void Avx2Rest(const LaneSamples& samples, const double* k, i
   }
 }
 
-void Avx2Lanes(const LaneSamples& samples, const double* k, int count, LaneStates* out) {
+// Bands k[0 .. count - 1]; band i's states go to p[2i], v[2i] (first
+// channel) and p[2i + 1], v[2i + 1].
+void Avx2Bands(const LaneSamples& samples, const double* k, int count, double* p, double* v) {
   int band = 0;
   for (; band + 2 * kAvx2Group <= count; band += 2 * kAvx2Group)
-    Avx2Group<kAvx2Group>(samples, k + band, out->p + 2 * band, out->v + 2 * band);
+    Avx2Group<kAvx2Group>(samples, k + band, p + 2 * band, v + 2 * band);
   const int restPairs = (count - band) / 2;
   if (restPairs > 0) {
-    Avx2Rest<kAvx2Group>(samples, k + band, restPairs, out->p + 2 * band, out->v + 2 * band);
+    Avx2Rest<kAvx2Group>(samples, k + band, restPairs, p + 2 * band, v + 2 * band);
     band += 2 * restPairs;
   }
   // An odd band left over runs in one SSE2 vector, its two channels side by side.
-  if (band < count) Sse2Group<1>(samples, k + band, out->p + 2 * band, out->v + 2 * band);
+  if (band < count) Sse2Group<1>(samples, k + band, p + 2 * band, v + 2 * band);
+}
+
+void Avx2Lanes(const LaneSamples& samples, const double* k, int count, LaneStates* out) {
+  Avx2Bands(samples, k, count, out->p, out->v);
+}
+#endif
+
+#if KELVANE_LANES_AVX512
+// A vector holds four bands, both channels of each; the product is rounded
+// before the subtraction as above (no fused multiply-add: nothing is
+// contracted).
+constexpr int kAvx512Group = 6;
+
+template <int Group>
+KELVANE_AVX512_TARGET void Avx512Group(const LaneSamples& samples, const double* k, double* p, double* v) {
+  __m512d state[Group], change[Group], spring[Group];
+  for (int g = 0; g < Group; ++g) {
+    state[g] = _mm512_setzero_pd();
+    change[g] = _mm512_setzero_pd();
+    const double* q = k + 4 * g;
+    spring[g] = _mm512_set_pd(q[3], q[3], q[2], q[2], q[1], q[1], q[0], q[0]);
+  }
+  for (int n = 0; n < kSteps; ++n) {
+    const __m512d s = _mm512_maskz_broadcast_f64x2(0xFF, _mm_load_pd(samples.pairs[n]));
+    for (int g = 0; g < Group; ++g) {
+      state[g] = _mm512_add_pd(state[g], change[g]);
+      change[g] = _mm512_add_pd(change[g], s);
+      change[g] = _mm512_sub_pd(change[g], _mm512_mul_pd(state[g], spring[g]));
+    }
+  }
+  for (int g = 0; g < Group; ++g) {
+    _mm512_storeu_pd(p + 8 * g, state[g]);
+    _mm512_storeu_pd(v + 8 * g, change[g]);
+  }
+}
+
+template <int Group>
+KELVANE_AVX512_TARGET void Avx512Rest(const LaneSamples& samples, const double* k, int restQuads, double* p,
+                                      double* v) {
+  if constexpr (Group > 1) {
+    if (restQuads == Group - 1) return Avx512Group<Group - 1>(samples, k, p, v);
+    return Avx512Rest<Group - 1>(samples, k, restQuads, p, v);
+  }
+}
+
+void Avx512Lanes(const LaneSamples& samples, const double* k, int count, LaneStates* out) {
+  int band = 0;
+  for (; band + 4 * kAvx512Group <= count; band += 4 * kAvx512Group)
+    Avx512Group<kAvx512Group>(samples, k + band, out->p + 2 * band, out->v + 2 * band);
+  const int restQuads = (count - band) / 4;
+  if (restQuads > 0) {
+    Avx512Rest<kAvx512Group>(samples, k + band, restQuads, out->p + 2 * band, out->v + 2 * band);
+    band += 4 * restQuads;
+  }
+  // Up to three bands left over run in narrower vectors.
+  if (band < count) Avx2Bands(samples, k + band, count - band, out->p + 2 * band, out->v + 2 * band);
 }
 #endif
 
@@ -234,6 +297,12 @@ bool ResonatorLevelsOfBandsWith(lanes::LaneWidth width, const LaneSamples& sampl
       Avx2Lanes(samples, k, count, &states);
       break;
 #endif
+#if KELVANE_LANES_AVX512
+    case lanes::LaneWidth::k512:
+      if (lanes::Lanes() < lanes::LaneWidth::k512) return false;
+      Avx512Lanes(samples, k, count, &states);
+      break;
+#endif
     default: return false;
   }
   Finish(states, k, weight, count, first, second);
@@ -249,6 +318,9 @@ void ResonatorLevelsOfBands(const LaneSamples& samples, const double* k, const d
     for (int band = 0; band < count; ++band) first[band] = second[band] = 0.0;
     return;
   }
+#if KELVANE_LANES_AVX512
+  if (ResonatorLevelsOfBandsWith(lanes::LaneWidth::k512, samples, k, weight, count, first, second)) return;
+#endif
 #if KELVANE_LANES_AVX2
   if (ResonatorLevelsOfBandsWith(lanes::LaneWidth::k256, samples, k, weight, count, first, second)) return;
 #endif

@@ -1,9 +1,9 @@
 // The resonator analysis of several bands at once, lane by lane: each lane
 // of a vector runs one band of one channel through the same additions,
 // multiplications and subtractions, in the same order, as ResonatorLevel, so
-// every level has the same bits. SSE2 on every x86 target, AVX2 where the
-// processor has it (lanes/lane_width.h), SIMD128 in WebAssembly's build for
-// it, plain code elsewhere.
+// every level has the same bits. SSE2 on every x86 target, AVX2 and
+// AVX-512 where the processor has them (lanes/lane_width.h), SIMD128 in
+// WebAssembly's build for it, plain code elsewhere.
 #pragma once
 
 #include <cstdint>

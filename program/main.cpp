@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <new>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -13,8 +12,10 @@
 #include "cli/commands.h"
 #include "common/diagnostics.h"
 #include "common/error.h"
+#include "common/escaped.h"
 #include "common/fault_guard.h"
 #include "common/interrupt.h"
+#include "common/usable_cores.h"
 
 namespace {
 
@@ -42,24 +43,26 @@ int main(int argc, char** argv) {
   QuietLibraries();
   InstallFaultHandlers(fileno(UserMessages()));
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
   try {
-    return Run(ParseCommandLine(args, "", cores > 0 ? cores : 1));
+    return Run(ParseCommandLine(args, "", UsableCores()));
   } catch (const UsageError& error) {
     const std::string command = error.command().empty() ? "kelvane" : "kelvane " + error.command();
-    std::fprintf(UserMessages(), "%s: %s (see '%s --help')\n", command.c_str(), error.what(), command.c_str());
+    std::fprintf(UserMessages(), "%s: %s (see '%s --help')\n", command.c_str(), Escaped(error.what()).c_str(),
+                 command.c_str());
     return 2;
   } catch (const Interrupted&) {
     // Whatever was unfinished has been removed on the way here.
     ExitBySignal(PendingInterrupt() != 0 ? PendingInterrupt() : SIGINT);
+  } catch (const ReaderGone&) {
+    ExitBySignal(SIGPIPE);
   } catch (const Error& error) {
-    std::fprintf(UserMessages(), "kelvane: %s\n", error.what());
+    std::fprintf(UserMessages(), "kelvane: %s\n", Escaped(error.what()).c_str());
     return 1;
   } catch (const std::bad_alloc&) {
     std::fprintf(UserMessages(), "kelvane: out of memory\n");
     return 1;
   } catch (const std::exception& error) {
-    std::fprintf(UserMessages(), "kelvane: %s\n", error.what());
+    std::fprintf(UserMessages(), "kelvane: %s\n", Escaped(error.what()).c_str());
     return 1;
   }
 }

@@ -175,6 +175,10 @@ void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour col
 template <std::int32_t Mode, bool InScale>
 void WalkInLanes(double x0, double y0, double x1, double y1, Colour colour0, Colour colour1,
                  std::int32_t weight, const Surface* surface) {
+#if KELVANE_LANES_AVX512
+  if (lanes::Lanes() >= LaneWidth::k512)
+    return Walk<Mode, InScale, LaneWidth::k512>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+#endif
 #if KELVANE_LANES_AVX2
   if (lanes::Lanes() >= LaneWidth::k256)
     return Walk<Mode, InScale, LaneWidth::k256>(x0, y0, x1, y1, colour0, colour1, weight, surface);

@@ -1,8 +1,10 @@
 // The fills of a block of steps of an antialiased line: each step's
 // position, integer position and pixel weights computed as the point
 // computes them, in plain loops, two steps at a time in SSE2 lanes (or
-// WebAssembly's SIMD128 lanes), and four at a time in AVX2 lanes (raster/line_fills_avx2.cpp) where the processor
-// has them. Each lane performs the plain form's operations in its order, so
+// WebAssembly's SIMD128 lanes), four at a time in AVX2 lanes
+// (raster/line_fills_avx2.cpp) and eight at a time in AVX-512 lanes
+// (raster/line_fills_avx512.cpp) where the processor has them. Each lane
+// performs the plain form's operations in its order, so
 // every value has the same bits.
 #pragma once
 
@@ -266,12 +268,23 @@ void Avx2FillUprightBlock(double s0, int count, double y0, double dy, double len
                           splat::AxisFactors column, std::int32_t weight, Block* b);
 void Avx2FillGradient(double s0, int count, double length, Block* b);
 #endif
+#if KELVANE_LANES_AVX512
+// And eight steps at a time, for processors with AVX-512 lanes.
+void Avx512FillBlock(double s0, int count, double x0, double y0, double dx, double dy, double length,
+                     std::int32_t weight, Block* b);
+void Avx512FillUprightBlock(double s0, int count, double y0, double dy, double length,
+                            splat::AxisFactors column, std::int32_t weight, Block* b);
+void Avx512FillGradient(double s0, int count, double length, Block* b);
+#endif
 
 // The fills of a block in lanes of width Lanes (or the widest narrower one
 // that this build has).
 template <lanes::LaneWidth Lanes>
 inline void FillSteps(double s0, int count, double x0, double y0, double dx, double dy,
                       double length, std::int32_t weight, Block* b) {
+#if KELVANE_LANES_AVX512
+  if constexpr (Lanes >= lanes::LaneWidth::k512) return Avx512FillBlock(s0, count, x0, y0, dx, dy, length, weight, b);
+#endif
 #if KELVANE_LANES_AVX2
   if constexpr (Lanes >= lanes::LaneWidth::k256) return Avx2FillBlock(s0, count, x0, y0, dx, dy, length, weight, b);
 #endif
@@ -280,6 +293,10 @@ inline void FillSteps(double s0, int count, double x0, double y0, double dx, dou
 template <lanes::LaneWidth Lanes>
 inline void FillUprightSteps(double s0, int count, double y0, double dy, double length,
                              splat::AxisFactors column, std::int32_t weight, Block* b) {
+#if KELVANE_LANES_AVX512
+  if constexpr (Lanes >= lanes::LaneWidth::k512)
+    return Avx512FillUprightBlock(s0, count, y0, dy, length, column, weight, b);
+#endif
 #if KELVANE_LANES_AVX2
   if constexpr (Lanes >= lanes::LaneWidth::k256)
     return Avx2FillUprightBlock(s0, count, y0, dy, length, column, weight, b);
@@ -288,6 +305,9 @@ inline void FillUprightSteps(double s0, int count, double y0, double dy, double 
 }
 template <lanes::LaneWidth Lanes>
 inline void FillGradientSteps(double s0, int count, double length, Block* b) {
+#if KELVANE_LANES_AVX512
+  if constexpr (Lanes >= lanes::LaneWidth::k512) return Avx512FillGradient(s0, count, length, b);
+#endif
 #if KELVANE_LANES_AVX2
   if constexpr (Lanes >= lanes::LaneWidth::k256) return Avx2FillGradient(s0, count, length, b);
 #endif

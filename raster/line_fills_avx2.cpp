@@ -5,9 +5,12 @@
 // rounded as the plain form rounds (no fused multiply-add is enabled here),
 // so every value has the same bits.
 #include "line_fills.h"
+#include "line_steady.h"
 
 #if KELVANE_LANES_AVX2
 #include <immintrin.h>
+
+#include <cmath>
 
 namespace kelvane::line_walk {
 namespace {
@@ -103,6 +106,39 @@ KELVANE_AVX2_TARGET void Avx2FillGradient(double s0, int count, double length, B
   __m256d s = FirstSteps(s0);
   for (int j = 0; j < count; j += 4, s = _mm256_add_pd(s, four))
     Store(b->gradient + j, _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_mul_pd(s, scale), len)));
+}
+
+
+KELVANE_AVX2_TARGET bool Avx2SteadyUpright(double y0, double dy, double length, double columnFactor,
+                                           std::int32_t weight, SteadySteps* out) {
+  const __m256d w = _mm256_set1_pd(weight), len = _mm256_set1_pd(length);
+  const __m256d vy0 = _mm256_set1_pd(y0), vdy = _mm256_set1_pd(dy), column = _mm256_set1_pd(columnFactor);
+  const __m256d four = _mm256_set1_pd(4.0);
+  const double steps = std::floor(length) + 1.0;
+  __m256d s = FirstSteps(0.0);
+  __m128i expected = _mm_setzero_si128(), upper = expected, lower = expected, bad = expected;
+  for (double s0 = 0.0; s0 < steps; s0 += 4.0, s = _mm256_add_pd(s, four)) {
+    const __m256d y = Position(vdy, s, len, vy0);
+    const __m128i iy = Truncate(y);
+    __m256d row0, row1;
+    Factors(y, iy, &row0, &row1);
+    const __m128i w00 = Weights(w, column, row0), w01 = Weights(w, column, row1);
+    if (s0 == 0.0) {
+      *out = {_mm_cvtsi128_si32(iy), _mm_cvtsi128_si32(w00), _mm_cvtsi128_si32(w01)};
+      expected = _mm_add_epi32(_mm_set1_epi32(out->firstRow), _mm_set_epi32(3, 2, 1, 0));
+      upper = _mm_set1_epi32(out->upper);
+      lower = _mm_set1_epi32(out->lower);
+    }
+    __m128i differs = _mm_or_si128(_mm_xor_si128(iy, expected),
+                                   _mm_or_si128(_mm_xor_si128(w00, upper), _mm_xor_si128(w01, lower)));
+    // Steps past the last one are not compared.
+    const double left = steps - s0;
+    if (left < 4.0)
+      differs = _mm_and_si128(differs, _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(left)), _mm_set_epi32(3, 2, 1, 0)));
+    bad = _mm_or_si128(bad, differs);
+    expected = _mm_add_epi32(expected, _mm_set1_epi32(4));
+  }
+  return _mm_testz_si128(bad, bad) != 0;
 }
 
 }  // namespace kelvane::line_walk

@@ -69,7 +69,7 @@ inline void Plot(AxisFactors column, AxisFactors row, std::int32_t ix, std::int3
 }
 
 template <std::int32_t Mode, bool InScale>
-inline void PlotAt(double x, double y, Colour colour, std::int32_t weight, const Surface* surface) {
+[[gnu::always_inline]] inline void PlotAt(double x, double y, Colour colour, std::int32_t weight, const Surface* surface) {
   std::int32_t ix = 0, iy = 0;
   if (!Accepts(x, y, surface, &ix, &iy)) return;
   Plot<Mode, InScale>(Factors(x, ix), Factors(y, iy), ix, iy, colour, weight, surface);

@@ -28,11 +28,16 @@ Request ParseCommandLine(const std::vector<std::string>& args, const std::string
                          int defaultJobs) {
   std::string module = defaultModule;
   std::size_t i = 0;
-  // Before the command: --help, --version, and --module for every command.
+  bool help = false, version = false;
+  // Before the command: --help, --version, and --module for every command;
+  // each of them read, so that a mistake among them is told whatever else
+  // was asked.
   for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
-    if (args[i] == "--help" || args[i] == "-h") return HelpRequest{};
-    if (args[i] == "--version") return VersionRequest{module};
-    if (args[i] == "--module") {
+    if (args[i] == "--help" || args[i] == "-h") {
+      help = true;
+    } else if (args[i] == "--version") {
+      version = true;
+    } else if (args[i] == "--module") {
       if (i + 1 >= args.size()) throw UsageError("", "option '--module' needs a value");
       module = args[++i];
       if (module.empty()) throw UsageError("", "--module is empty");
@@ -42,6 +47,11 @@ Request ParseCommandLine(const std::vector<std::string>& args, const std::string
     } else {
       throw UsageError("", "unknown option '" + args[i] + "'");
     }
+  }
+  if (help) return HelpRequest{};
+  if (version) {
+    if (i < args.size()) throw UsageError("", "--version takes no command ('" + args[i] + "'): give it alone");
+    return VersionRequest{module};
   }
   if (i >= args.size()) throw UsageError("", "no command given");
   const std::string name = args[i++];

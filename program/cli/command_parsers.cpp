@@ -1,6 +1,7 @@
 #include "command_parsers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "audio/demo_signal.h"
@@ -88,9 +89,23 @@ void ReadOutput(const GivenOptions& given, const std::string& output, RenderSett
       throw UsageError("", std::string("--preset must be one of ") + kPresetNames + ", not '" + value("preset") + "'");
     asked.preset = value("preset");
   }
-  // Last, as the complaints that are not about usage: what cannot be made.
+  // Last, after the mistakes of single words: an output that cannot be made
+  // as the line asks, which is as much the line's mistake.
   const std::string format = given.has("format") ? value("format") : "";
-  settings->output = ParseOutputTarget(output, format, asked, settings->transparent);
+  try {
+    settings->output = ParseOutputTarget(output, format, asked, settings->transparent);
+  } catch (const UsageError&) {
+    throw;
+  } catch (const Error& error) {
+    throw UsageError("", error.what());
+  }
+}
+
+bool EndsWithPng(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".png";
 }
 
 }  // namespace
@@ -115,11 +130,12 @@ SnapshotRequest ParseSnapshot(const GivenOptions& given, const RequestDefaults& 
   SnapshotRequest request;
   request.module = defaults.module;
   request.input = OneInput(given);
-  request.at = ParseTime("--at", Required(given, "at", "--at SECONDS"));
+  request.at = ParseTime("--at", Required(given, "at", "--at TIME"));
   request.output = Required(given, "output", "-o OUT.png");
   request.transparent = given.has("transparent");
   ReadPicture(given, &request);
   request.level = ReadLevel(given);
+  if (!EndsWithPng(request.output)) throw UsageError("", "the snapshot " + request.output + " must be a .png file");
   return request;
 }
 
@@ -172,6 +188,9 @@ ListenRequest ParseListen(const GivenOptions& given, const RequestDefaults& defa
   ReadRate(given, &render);
   if (output.empty()) ReadWindowRate(given, &settings);
   if (!output.empty()) {
+    if (request.duration && settings.level.automatic)
+      throw UsageError("", "--auto-gain measures sound before drawing it, which a capture does not allow: "
+                           "give --gain DB");
     if (request.duration) render.samples = *request.duration;
     // Last, as the complaints that are not about usage.
     ReadOutput(given, output, &render);

@@ -17,7 +17,7 @@ struct RequestDefaults {
   int jobs = 1;
 };
 
-// Each throws UsageError, or Error for an output that cannot be made.
+// Each throws UsageError.
 RenderRequest ParseRender(const GivenOptions& given, const RequestDefaults& defaults);
 SnapshotRequest ParseSnapshot(const GivenOptions& given, const RequestDefaults& defaults);
 PlayRequest ParsePlay(const GivenOptions& given, const RequestDefaults& defaults);

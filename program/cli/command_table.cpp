@@ -76,8 +76,8 @@ std::vector<CommandSpec> MakeCommands() {
        .intro = "usage: kelvane render FILE -o OUT [options]\n"
                 "\n"
                 "Renders FILE, or a part of it, through the module. OUT ending in .mp4, .mov,\n"
-                ".mkv or .webm is a video with FILE's audio, made by the ffmpeg program; - is\n"
-                "a video on standard output, in the container --format names; OUT with a\n"
+                ".mkv, .webm or .nut is a video with FILE's audio, made by the ffmpeg program;\n"
+                "- is a video on standard output, in the container --format names; OUT with a\n"
                 "frame number, such as frames/%05d.png, is a numbered PNG sequence, frame 0\n"
                 "first. Frame n shows the 512 samples of each channel that end at time n / fps.\n"
                 "\n",
@@ -103,14 +103,16 @@ std::vector<CommandSpec> MakeCommands() {
        .outro = std::string("\n") + kTimeNote + kFormats +
                 "A progress bar shows on a terminal while the work lasts. OUT appears only when\n"
                 "it is complete: a render that fails or is interrupted leaves nothing there.\n"
-                "A video at OUT is replaced whole. A PNG sequence is refused where frames of\n"
-                "the same pattern already are, unless -y is given, so old and new frames are\n"
-                "never left mixed.\n"
+                "OUT is never FILE itself, however spelled. A video at OUT is replaced whole,\n"
+                "without -y. A PNG sequence is refused where frames of the same pattern\n"
+                "already are, unless -y is given, so old and new frames are never left mixed.\n"
                 "Containers hold: .mp4 h264, hevc, vp9, av1; .mov h264, hevc, prores; .mkv and\n"
-                "nut all six; .webm vp9, av1. Sound is AAC in .mp4, PCM in .mov and nut, FLAC\n"
-                "in .mkv, Opus in .webm. Colours are converted and tagged as BT.709. At 4:2:0\n"
-                "and 4:2:2 an odd side gets one black row or column, as these need even sides.\n"
-                "A combination that cannot work is refused before any work starts.\n"},
+                ".nut all six; .webm vp9, av1. With --transparent: prores in .mov, .mkv and\n"
+                ".nut; ffv1 in .mkv and .nut; vp9 in .webm and .mkv. Sound is AAC in .mp4, PCM\n"
+                "in .mov and .nut, FLAC in .mkv, Opus in .webm. Colours are converted and\n"
+                "tagged as BT.709. At 4:2:0 and 4:2:2 an odd side gets one black row or column,\n"
+                "as these need even sides. A combination that cannot work is refused before\n"
+                "any work starts, as a mistake of the command line (exit status 2).\n"},
       {.name = "snapshot",
        .about = "one frame as a picture",
        .operand = kAudioFile,
@@ -222,7 +224,7 @@ const CommandSpec& Program() {
                            "\n"
                            "  play FILE...                   play files with the visualisation in a window\n"
                            "  render FILE -o OUT             render FILE to a video (.mp4, .mov, .mkv, .webm,\n"
-                           "                                 or - for standard output) or\n"
+                           "                                 .nut, or - for standard output) or\n"
                            "                                 to numbered PNG frames (frames/%05d.png)\n"
                            "  snapshot FILE --at TIME -o OUT.png\n"
                            "                                 one frame of FILE as a PNG picture\n"

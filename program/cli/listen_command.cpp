@@ -9,8 +9,10 @@
 #include "audio/sample_queue.h"
 #include "audio/streamed_audio.h"
 #include "cli/commands.h"
+#include "common/counted.h"
 #include "common/diagnostics.h"
 #include "common/error.h"
+#include "common/escaped.h"
 #include "common/interrupt.h"
 #include "common/limits.h"
 #include "load_module.h"
@@ -37,8 +39,6 @@ void ListDevices() {
 void ListenForDuration(const ListenRequest& request) {
   RenderSettings settings = *request.render;
   const auto output = PrepareOutput(settings);
-  if (request.settings.level.automatic)
-    throw Error("--auto-gain measures sound before drawing it, which a capture does not allow: give --gain DB");
   const auto library = LoadModule(request.module);
   CapturedAudio capture(request.settings, settings.samples);
   settings.gain = GainFactor(request.settings.level.gainDb);
@@ -48,9 +48,9 @@ void ListenForDuration(const ListenRequest& request) {
   capture.Start();
   const std::int64_t frames = output->Render(library->info(), capture.audio(), settings);
   if (!quiet)
-    std::fprintf(output->Messages(), "wrote %s: %lld frames of %dx%d at %s fps, captured from %s\n",
-                 output->WrittenName(frames).c_str(), static_cast<long long>(frames), settings.width,
-                 settings.height, RateText(settings.fps).c_str(), capture.name().c_str());
+    std::fprintf(output->Messages(), "wrote %s: %s of %dx%d at %s fps, captured from %s\n",
+                 Escaped(output->WrittenName(frames)).c_str(), Counted(frames, "frame").c_str(), settings.width,
+                 settings.height, RateText(settings.fps).c_str(), Escaped(capture.name()).c_str());
 }
 
 void PrintLag(const ListenFeed& feed) {
@@ -108,12 +108,12 @@ void ListenWhileRecording(const ListenRequest& request) {
   if (failed) std::rethrow_exception(failed);
   ThrowIfInterrupted();
   if (nothing)
-    throw Error("nothing was recorded: the recording stopped before any sound came from " + feed.name());
+    throw Error("nothing was recorded: the recording stopped before any sound came from " + Escaped(feed.name()));
   if (!quiet) {
     PrintLag(feed);
-    std::fprintf(output->Messages(), "wrote %s: %lld frames of %dx%d at %s fps, captured from %s\n",
-                 output->WrittenName(frames).c_str(), static_cast<long long>(frames), settings.width,
-                 settings.height, RateText(settings.fps).c_str(), feed.name().c_str());
+    std::fprintf(output->Messages(), "wrote %s: %s of %dx%d at %s fps, captured from %s\n",
+                 Escaped(output->WrittenName(frames)).c_str(), Counted(frames, "frame").c_str(), settings.width,
+                 settings.height, RateText(settings.fps).c_str(), Escaped(feed.name()).c_str());
   }
 }
 

@@ -95,7 +95,7 @@ refused. A video or picture is replaced whole either way.)roff",
       {.name = "transparent",
        .help = "black fully transparent: alpha is each pixel's\n"
                "brightest channel (RGBA PNGs; in a .mov ProRes 4444,\n"
-               "in a .webm VP9 with alpha, in a .mkv FFV1)",
+               "in a .webm VP9 with alpha, in a .mkv or .nut FFV1)",
        .man = R"roff(Black fully transparent: a pixel's alpha is its brightest channel, its colour
 unmultiplied, so the picture laid over black is the picture without it.
 RGBA PNGs (render, snapshot); in a video, ProRes 4444 in
@@ -104,7 +104,27 @@ VP9 with alpha in
 .IR .webm ,
 FFV1 in
 .I .mkv
-and nut.)roff",
+and
+.IR .nut .
+Where the alpha would be lost (VP9 in
+.I .mp4
+or
+.IR .nut ,
+a codec without alpha) the render is refused. Given with
+.BR \-\-codec :
+prores in
+.IR .mov ,
+.I .mkv
+and
+.IR .nut ,
+ffv1 in
+.I .mkv
+and
+.IR .nut ,
+vp9 in
+.I .webm
+and
+.IR .mkv .)roff",
        .brief = "black fully transparent"},
       {.name = "codec",
        .value = "NAME",
@@ -123,7 +143,9 @@ h264, hevc and prores;
 .I .webm
 vp9 and av1;
 .I .mkv
-and nut all six.)roff",
+and
+.I .nut
+all six.)roff",
        .brief = "video codec",
        .completion = V::kWords,
        .words = Words(kCodecNames)},
@@ -134,7 +156,9 @@ and nut all six.)roff",
                "lossless and takes none",
        .man = R"roff(0 (smallest) to 100 (best), default 70, which is each codec's usual setting;
 mapped to CRF for h264, hevc, vp9 and av1 and to the quantiser for prores.
-ffv1 is lossless and takes none.)roff",
+At 4:2:0 h264 stops at CRF 1, within the High profile that 4:2:0 promises
+players: CRF 0 would be lossless, which x264 writes only in the High 4:4:4
+Predictive profile. ffv1 is lossless and takes none.)roff",
        .brief = "0 smallest to 100 best"},
       {.name = "chroma",
        .value = "444|420",

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/escaped.h"
+
 namespace kelvane::program {
 namespace {
 
@@ -43,30 +45,44 @@ void Say(const char* text, std::size_t length) {
   }
 }
 
-// The files directly inside the folder, then the folder; a folder inside it
-// (earlier frames set aside) keeps it, and what is in it, where it is.
-void RemoveFolder(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
+// Calls each(fd, entry name, entry type) for the entries of the open folder
+// fd but "." and "..".
+template <typename Each>
+void ForEntries(int fd, Each each) {
+  struct Entry {
+    std::uint64_t inode;
+    std::int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+  };
   alignas(8) char buffer[4096];
+  ::lseek(fd, 0, SEEK_SET);
   for (;;) {
     const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
     if (got <= 0) break;
     for (long at = 0; at < got;) {
-      struct Entry {
-        std::uint64_t inode;
-        std::int64_t offset;
-        unsigned short length;
-        unsigned char type;
-        char name[1];
-      };
       const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
-      if (entry->type != DT_DIR) ::unlinkat(fd, entry->name, 0);
       at += entry->length;
+      if (std::strcmp(entry->name, ".") != 0 && std::strcmp(entry->name, "..") != 0)
+        each(fd, entry->name, entry->type);
     }
   }
+}
+
+// The files directly inside the folder, then the folder; a folder inside it
+// (frames set aside, or frames being placed) keeps everything where it is,
+// for the next run to put back.
+void RemoveFolder(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  bool placing = false;
+  ForEntries(fd, [&](int, const char*, unsigned char type) {
+    placing = placing || type == DT_DIR || type == DT_UNKNOWN;
+  });
+  if (!placing) ForEntries(fd, [](int folder, const char* name, unsigned char) { ::unlinkat(folder, name, 0); });
   ::close(fd);
-  ::rmdir(path);
+  if (!placing) ::rmdir(path);
 }
 
 extern "C" void OnFault(int signal, siginfo_t*, void*) {
@@ -119,7 +135,7 @@ void InstallFaultHandlers(int messages) {
 }
 
 void SetDecodingInput(const std::string& path) {
-  const std::string line = "kelvane: " + path + " is damaged: decoding it failed\n";
+  const std::string line = "kelvane: " + Escaped(path) + " is damaged: decoding it failed\n";
   if (line.size() >= sizeof decodingLine) return;  // keep the general line
   decodingLineLength.store(0);
   std::memcpy(decodingLine, line.c_str(), line.size() + 1);

@@ -1,5 +1,6 @@
 #include "common/interrupt.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -53,6 +54,12 @@ std::thread StartShieldedThread(std::function<void()> body) {
   std::thread thread(std::move(body));  // inherits the blocked mask
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return thread;
+}
+
+bool ReaderHasGone(int fd) {
+  pollfd polled{fd, POLLOUT, 0};
+  // A pipe without its reader polls as an error, a socket as hung up.
+  return ::poll(&polled, 1, 0) == 1 && (polled.revents & (POLLERR | POLLHUP)) != 0;
 }
 
 void ExitBySignal(int signal) {

@@ -6,17 +6,37 @@
 
 namespace kelvane::program {
 
-std::string FormatTime(std::int64_t samples) {
-  const std::int64_t tenths = (samples * 10 + host::kSampleRate / 2) / host::kSampleRate;
-  char text[48];
-  if (tenths >= 36000)
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%lld", static_cast<long long>(tenths / 36000),
-                  static_cast<long long>(tenths / 600 % 60), static_cast<long long>(tenths / 10 % 60),
-                  static_cast<long long>(tenths % 10));
+std::string FormatTime(std::int64_t samples, int decimals) {
+  std::int64_t scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const std::int64_t units = (samples * scale + host::kSampleRate / 2) / host::kSampleRate;
+  const std::int64_t seconds = units / scale;
+  char fraction[16] = "";
+  if (decimals > 0)
+    std::snprintf(fraction, sizeof fraction, ".%0*lld", decimals, static_cast<long long>(units % scale));
+  char text[64];
+  if (seconds >= 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld%s", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60), fraction);
   else
-    std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
-                  static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+    std::snprintf(text, sizeof text, "%lld:%02lld%s", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60), fraction);
   return text;
+}
+
+std::pair<std::string, std::string> FormatTimesApart(std::int64_t a, std::int64_t b) {
+  // Five decimals step by 10 microseconds, under half a sample: any two
+  // counts of samples differ there.
+  for (int decimals = 1;; ++decimals) {
+    std::pair<std::string, std::string> shown{FormatTime(a, decimals), FormatTime(b, decimals)};
+    if (a == b || shown.first != shown.second || decimals == 5) return shown;
+  }
+}
+
+std::string PastTheEnd(const std::string& option, std::int64_t at, const std::string& source, std::int64_t length) {
+  const auto [shownAt, shownLength] = FormatTimesApart(at, length);
+  if (at == length) return option + " " + shownAt + " is the end of " + source + ": nothing of it comes after";
+  return option + " " + shownAt + " is past the end of " + source + ", which lasts " + shownLength;
 }
 
 }  // namespace kelvane::program

@@ -19,6 +19,7 @@ std::optional<VideoKind> VideoKindOf(const std::string& path) {
   if (extension == ".mov") return VideoKind::kMov;
   if (extension == ".mkv") return VideoKind::kMatroska;
   if (extension == ".webm") return VideoKind::kWebm;
+  if (extension == ".nut") return VideoKind::kNut;
   return std::nullopt;
 }
 
@@ -56,7 +57,7 @@ OutputTarget ParseOutputTarget(const std::string& path, const std::string& forma
     return pattern;
   }
   throw Error("cannot tell what to make of " + path +
-              ": give a video ending in .mp4, .mov, .mkv or .webm, - with --format for standard output, "
+              ": give a video ending in .mp4, .mov, .mkv, .webm or .nut, - with --format for standard output, "
               "or numbered frames such as frames/%05d.png");
 }
 

@@ -1,5 +1,6 @@
 #include "output/video_choices.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/error.h"
@@ -7,23 +8,32 @@
 namespace kelvane::program {
 namespace {
 
+using Containers = std::array<bool, 5>;  // by VideoKind: mp4, mov, matroska, webm, nut
+
 struct CodecFacts {
   VideoCodec codec;
   const char* name;
-  // Containers that hold it, by VideoKind.
-  std::array<bool, 5> holds;  // mp4, mov, matroska, webm, nut
-  bool alpha;
+  Containers holds;
+  // Where its alpha survives, as this ffmpeg decodes it back: ProRes 4444
+  // and FFV1 carry it inside the codec; VP9's goes beside each frame, which
+  // only WebM and Matroska keep (.mp4 and nut drop it without a word).
+  Containers alphaIn;
   int smallest, usual, best;  // the codec's own quality values at 0, 70 and 100
 };
 
 constexpr CodecFacts kCodecs[] = {
-    {VideoCodec::kH264, "h264", {true, true, true, false, true}, false, 51, 18, 0},
-    {VideoCodec::kHevc, "hevc", {true, true, true, false, true}, false, 51, 22, 0},
-    {VideoCodec::kVp9, "vp9", {true, false, true, true, true}, true, 63, 24, 0},
-    {VideoCodec::kAv1, "av1", {true, false, true, true, true}, false, 63, 30, 0},
-    {VideoCodec::kProres, "prores", {false, true, true, false, true}, true, 32, 9, 1},
-    {VideoCodec::kFfv1, "ffv1", {false, false, true, false, true}, true, 0, 0, 0},
+    {VideoCodec::kH264, "h264", {true, true, true, false, true}, {}, 51, 18, 0},
+    {VideoCodec::kHevc, "hevc", {true, true, true, false, true}, {}, 51, 22, 0},
+    {VideoCodec::kVp9, "vp9", {true, false, true, true, true}, {false, false, true, true, false}, 63, 24, 0},
+    {VideoCodec::kAv1, "av1", {true, false, true, true, true}, {}, 63, 30, 0},
+    {VideoCodec::kProres, "prores", {false, true, true, false, true}, {false, true, true, false, true}, 32, 9, 1},
+    {VideoCodec::kFfv1, "ffv1", {false, false, true, false, true}, {false, false, true, false, true}, 0, 0, 0},
 };
+
+// x264 at CRF 0 is lossless, which it writes only as High 4:4:4 Predictive,
+// a profile many players lack; at 4:2:0, which promises High, CRF 1 is the
+// best.
+constexpr int kBestHighCrf = 1;
 
 const CodecFacts& Facts(VideoCodec codec) {
   for (const CodecFacts& facts : kCodecs)
@@ -39,17 +49,16 @@ std::string Container(const VideoOutput& video) {
     case VideoKind::kMov: return ".mov";
     case VideoKind::kMatroska: return ".mkv";
     case VideoKind::kWebm: return ".webm";
-    case VideoKind::kNut: return "nut";
+    case VideoKind::kNut: return ".nut";
   }
   return "";
 }
 
-std::string Holders(VideoCodec codec) {
-  const auto& holds = Facts(codec).holds;
+std::string Listed(const Containers& containers) {
   const char* names[] = {".mp4", ".mov", ".mkv", ".webm", "nut"};
   std::string list;
-  for (std::size_t i = 0; i < holds.size(); ++i)
-    if (holds[i]) list += (list.empty() ? "" : ", ") + std::string(names[i]);
+  for (std::size_t i = 0; i < containers.size(); ++i)
+    if (containers[i]) list += (list.empty() ? "" : ", ") + std::string(names[i]);
   return list;
 }
 
@@ -90,11 +99,16 @@ void ChooseVideo(const VideoAsked& asked, bool transparent, VideoOutput* video) 
     throw Error("an .mp4 video cannot be transparent: give .mov (ProRes 4444), .webm (VP9) or .mkv (FFV1)");
   const VideoCodec codec = asked.codec.value_or(DefaultCodec(video->kind, transparent));
   const CodecFacts& facts = Facts(codec);
-  if (!facts.holds[static_cast<std::size_t>(video->kind)])
+  const auto kind = static_cast<std::size_t>(video->kind);
+  if (!facts.holds[kind])
     throw Error(std::string("--codec ") + facts.name + " does not go in " + container + "; it goes in " +
-                Holders(codec));
-  if (transparent && !facts.alpha)
+                Listed(facts.holds));
+  const bool hasAlpha = facts.alphaIn != Containers{};
+  if (transparent && !hasAlpha)
     throw Error(std::string("--codec ") + facts.name + " has no alpha; for --transparent give prores, vp9 or ffv1");
+  if (transparent && !facts.alphaIn[kind])
+    throw Error(std::string("--codec ") + facts.name + " keeps its alpha only in " +
+                Listed(facts.alphaIn) + ", not in " + container + ": for --transparent give one of those");
   if (asked.quality && codec == VideoCodec::kFfv1)
     throw Error("--quality does not apply to ffv1, which is lossless");
   if (asked.preset && codec != VideoCodec::kH264 && codec != VideoCodec::kHevc)
@@ -115,6 +129,12 @@ void ChooseVideo(const VideoAsked& asked, bool transparent, VideoOutput* video) 
   video->quality = asked.quality.value_or(kDefaultQuality);
   video->chroma = chroma;
   video->preset = asked.preset.value_or("");
+}
+
+int CodecSetting(const VideoOutput& video) {
+  const int setting = CodecQuality(video.codec, video.quality);
+  if (video.codec == VideoCodec::kH264 && video.chroma == Chroma::k420) return std::max(setting, kBestHighCrf);
+  return setting;
 }
 
 int CodecQuality(VideoCodec codec, int quality) {

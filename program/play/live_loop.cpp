@@ -3,9 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -44,6 +45,18 @@ std::string ShotName(const std::string& stem, std::int64_t moment) {
   std::error_code error;
   for (int n = 2; std::filesystem::exists(name, error); ++n) name = base + "-" + std::to_string(n) + ".png";
   return name;
+}
+
+// The 64-bit FNV-1a hash of the picture's colours, each word's three low
+// bytes from the lowest, in 16 hex digits: for a test to tell which picture
+// is shown without reading the screen.
+std::string PictureDigest(const std::vector<std::uint32_t>& pixels) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const std::uint32_t pixel : pixels)
+    for (int shift = 0; shift < 24; shift += 8) hash = (hash ^ ((pixel >> shift) & 0xFF)) * 0x100000001b3ULL;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
 }
 
 class LiveLoop {
@@ -240,10 +253,10 @@ class LiveLoop {
     const std::string report =
         title_ + " | frame " + std::to_string(++pictures_) + " sample " + std::to_string(moment) + " size " +
         std::to_string(width) + "x" + std::to_string(height) + " keys " + std::to_string(keys_) + " at " +
-        std::to_string(keyAt_) + feed_.Report() + " gain " + gain + " auto " + (gain_.automatic() ? "1" : "0") +
-        " info " + (overlay_.infoShown(now) ? "1" : "0") + " help " + (overlay_.helpShown() ? "1" : "0") + " shot " +
-        std::to_string(shotMoment_) + " " + (shots_.empty() ? "-" : shots_) + " " + std::to_string(shotGainDb_) +
-        " status " + overlay_.status(now);
+        std::to_string(keyAt_) + feed_.Report() + " picture " + PictureDigest(pixels_) + " gain " + gain +
+        " auto " + (gain_.automatic() ? "1" : "0") + " info " + (overlay_.infoShown(now) ? "1" : "0") + " help " +
+        (overlay_.helpShown() ? "1" : "0") + " shot " + std::to_string(shotMoment_) + " " +
+        (shots_.empty() ? "-" : shots_) + " " + std::to_string(shotGainDb_) + " status " + overlay_.status(now);
     window_->SetTitle(report);
     if (log_ != nullptr) {
       std::fprintf(log_.get(), "%s\n", report.c_str());
@@ -273,11 +286,11 @@ class LiveLoop {
   // KELVANE_PLAY_REPORT set: each picture's title also tells how many
   // pictures came so far, the moment shown, the picture's size, how many
   // keys and clicks came and the moment of the last one, the feed's own
-  // state, the level, which panels show, the last screenshot and the
-  // status line, so that a test can wait for a state instead of a time.
-  // KELVANE_PLAY_REPORT_FILE names a file that gets the same report of
-  // every picture, a line each, the last ones too, which no title shows
-  // for long enough to be read.
+  // state, the picture's digest, the level, which panels show, the last
+  // screenshot and the status line, so that a test can wait for a state
+  // instead of a time. KELVANE_PLAY_REPORT_FILE names a file that gets the
+  // same report of every picture, a line each, the last ones too, which no
+  // title shows for long enough to be read.
   bool report_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> log_{nullptr, std::fclose};
   std::int64_t pictures_ = 0, keys_ = 0, keyAt_ = 0;

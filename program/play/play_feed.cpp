@@ -30,7 +30,8 @@ PlayFeed::PlayFeed(std::vector<std::string> files, const PlaySettings& settings)
       shuffle_(settings.shuffle),
       loop_(settings.loop),
       // Two turns' worth at a pace slower than eight a second.
-      ahead_(std::max<std::int64_t>(kSampleRate / 8, settings.fps > 0.0 ? std::llround(2.0 * kSampleRate / settings.fps) : 0)),
+      ahead_(std::max<std::int64_t>(kSampleRate / 8,
+                                    settings.fps > 0.0 ? std::llround(2.0 * kSampleRate / settings.fps) : 0)),
       block_(2 * kFeedBlock),
       heard_(2 * kFeedBlock) {
   Order();
@@ -59,8 +60,7 @@ std::optional<PlayFeed::Found> PlayFeed::Find(std::size_t position, int step, st
       std::unique_ptr<SampleSource> audio = OpenAudio(file, true);
       if (audio->length() != kUnknownLength && start >= audio->length()) {
         if (step == 0)
-          throw Error("--start " + FormatTime(start) + " is past the end of " + file + ", which lasts " +
-                      FormatTime(audio->length()));
+          throw Error(PastTheEnd("--start", start, file, audio->length()));
         start = 0;
       }
       return Found{position, std::move(audio), start};
@@ -210,6 +210,8 @@ void PlayFeed::SeekTo(std::int64_t target) {
   if (!rewindable_ && stream_ != nullptr && target < fed_) return;
   output_->Clear();
   seekTo_ = target;
+  // Given back first, so that a file read from its start can go on from it.
+  stream_.reset();
   stream_ = audio_->Open(target);
   fed_ = target;
   endShown_ = false;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/counted.h"
+
 namespace kelvane::program {
 namespace {
 
@@ -32,7 +34,7 @@ std::string FormatProgress(std::int64_t done, std::int64_t total, double seconds
   if (total <= 0) {
     // Audio read once has no total until its end: frames and speed only.
     char figures[96];
-    std::snprintf(figures, sizeof figures, " %lld frames  %.1f fps", static_cast<long long>(done),
+    std::snprintf(figures, sizeof figures, " %s  %.1f fps", Counted(done, "frame").c_str(),
                   seconds > 0.0 ? done / seconds : 0.0);
     std::string line(figures);
     if (static_cast<int>(line.size()) > columns - 1) line.resize(static_cast<std::size_t>(std::max(0, columns - 1)));

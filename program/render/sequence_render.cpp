@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/counted.h"
 #include "common/diagnostics.h"
 #include "output/output_file.h"
+#include "output/temporary_name.h"
 #include "output_kinds.h"
 #include "picture_file.h"
 #include "render/progress_bar.h"
@@ -34,13 +36,18 @@ class PngSequenceSink : public FrameSink {
 class Sequence : public RenderOutput {
  public:
   Sequence(const FramePattern& pattern, const RenderSettings& settings) : pattern_(pattern) {
-    if (settings.overwrite) return;
     CheckOutputPath(pattern.Path(0));
+    // Frames a killed run had set aside are back before they are counted.
+    RemoveStaleTemporaries(pattern.folder);
     const std::vector<std::string> earlier = FramesOfPattern(pattern);
+    // Each is set aside with -y, a rename that a sticky folder may refuse.
+    if (settings.overwrite) {
+      for (const std::string& frame : earlier) CheckReplaceable(frame);
+      return;
+    }
     if (!earlier.empty())
-      throw Error(pattern.folder + " already holds " + std::to_string(earlier.size()) + " frame" +
-                  (earlier.size() > 1 ? "s" : "") + " named like " + pattern.given + " (" + earlier.front() +
-                  "); give -y to replace them all");
+      throw Error(pattern.folder + " already holds " + Counted(static_cast<std::int64_t>(earlier.size()), "frame") +
+                  " named like " + pattern.given + " (" + earlier.front() + "); give -y to replace them all");
   }
 
   std::int64_t Render(const ModuleInfo& module, const SampleSource& audio,

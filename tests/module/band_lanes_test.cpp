@@ -51,7 +51,7 @@ std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 TEST_F(BandLanes, EveryLaneKindEqualsThePlainLevels) {
   int kindsRun = 0;
-  for (const LaneWidth width : {LaneWidth::kPlain, LaneWidth::k128, LaneWidth::k256}) {
+  for (const LaneWidth width : {LaneWidth::kPlain, LaneWidth::k128, LaneWidth::k256, LaneWidth::k512}) {
     LaneSamples probe;
     HostFrame silent{};
     PrepareLaneSamples(&silent, &probe);

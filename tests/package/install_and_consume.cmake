@@ -1,4 +1,5 @@
-# Configures and builds the toolkit afresh, installs it into a prefix inside
+# Configures and builds the toolkit afresh (without the cross builds, whose
+# page it would install unbuilt), installs it into a prefix inside
 # the build folder, then configures, builds and runs the consumer project
 # against that prefix alone. Run by CTest with -DSOURCE_DIR, -DWORK_DIR,
 # -DGENERATOR and -DCXX.
@@ -14,7 +15,8 @@ endfunction()
 
 step(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/kelvane -G ${GENERATOR}
   -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release
-  -DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_BENCH=OFF -DKELVANE_BUILD_PROGRAM=OFF -DKELVANE_BUILD_TOOLS=OFF)
+  -DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_BENCH=OFF -DKELVANE_BUILD_PROGRAM=OFF -DKELVANE_BUILD_TOOLS=OFF
+  -DKELVANE_BUILD_WINDOWS=OFF -DKELVANE_BUILD_ARM=OFF -DKELVANE_BUILD_WASM=OFF -DKELVANE_BUILD_WASM_SIMD128=OFF)
 # The module is installed with the toolkits, whatever else is built.
 step(${CMAKE_COMMAND} --build ${WORK_DIR}/kelvane --target kelvane_raster kelvane_mesh kelvane_module)
 step(${CMAKE_COMMAND} --install ${WORK_DIR}/kelvane --prefix ${prefix})

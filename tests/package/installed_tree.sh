@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
-# `cmake --install` of the build folder into a fresh prefix: every part where
-# it belongs, the installed kelvane finding its installed module from bin/,
-# and a program built against the toolkits through pkg-config alone.
-# Usage: installed_tree.sh BUILD_DIR WORK_DIR SOURCE_DIR CXX VERSION
+# `cmake --install` of the build folder into a fresh prefix: exactly the files
+# of installed_files.txt for the build's parts and nothing else, the installed
+# kelvane finding its installed module from bin/, a program built against the
+# toolkits through pkg-config's plain paths alone, and the installed page served
+# as the README says.
+# Usage: installed_tree.sh BUILD_DIR WORK_DIR SOURCE_DIR CXX VERSION PART=FOLDER ...
+#   PART=FOLDER: lib=the toolkits' library folder under the prefix, and each
+#   further part the build has (installed_files.txt)
 set -euo pipefail
 build=$1 work=$2 source=$3 cxx=$4 version_expected=$5
+shift 5
+parts=("$@")
+source "$(dirname "$0")/installed_files.sh"
 rm -rf "$work" && mkdir -p "$work"
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
-
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for file in bin/kelvane lib/kelvane/Kelvane_R.svp include/kelvane/kelvane/host_interface.h \
-    include/kelvane/raster/raster.h share/man/man1/kelvane.1.gz share/bash-completion/completions/kelvane \
-    share/zsh/vendor-completions/_kelvane share/doc/kelvane/README.md share/doc/kelvane/LICENSE \
-    share/doc/kelvane/copyright lib/cmake/Kelvane/KelvaneConfig.cmake; do
-  [ -f "$prefix/$file" ] || fail "$file is not installed"
-done
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install fails: $(cat "$work/install.log")"
+
+expected=$(installed_paths "${parts[@]}")
+installed=$(files_under "$prefix")
+[ "$installed" = "$expected" ] ||
+  fail "the prefix holds other files than expected (< missing, > stray):
+$(diff <(echo "$expected") <(echo "$installed") | grep '^[<>]')"
+empty=$(find "$prefix" -type d -empty)
+[ -z "$empty" ] || fail "empty folders are left in the prefix: $empty"
+
 [ -x "$prefix/bin/kelvane" ] || fail "bin/kelvane cannot be run"
-pc=$(find "$prefix" -name kelvane.pc) && [ -n "$pc" ] || fail "no kelvane.pc"
 cmp -s "$source/LICENSE" "$prefix/share/doc/kelvane/LICENSE" || fail "LICENSE differs from the source's"
 gzip -dc "$prefix/share/man/man1/kelvane.1.gz" | grep -q '^\.TH KELVANE 1' || fail "the man page is not kelvane's"
 if command -v man >/dev/null; then
@@ -44,10 +52,46 @@ env -u KELVANE_MODULE "$prefix/bin/kelvane" snapshot "$work/tone.wav" --at 0.5 -
 "$build/kelvane" snapshot "$work/tone.wav" --at 0.5 -o "$work/built.png" --size 64x36
 cmp -s "$work/installed.png" "$work/built.png" || fail "the installed kelvane draws another picture"
 
-# The toolkits through pkg-config, relocated: the prefix moves, the .pc follows.
+# The installed page, served as the README says: `node .../serve.mjs FOLDER`.
+web=
+for pair in "${parts[@]}"; do [ "${pair%%=*}" = web ] && web=$prefix/${pair#*=}; done
+if [ -n "$web" ]; then
+  node "$web/serve.mjs" --port 0 "$web/web" >"$work/serve.log" 2>&1 &
+  server=$!
+  trap 'kill "$server" 2>/dev/null || true' EXIT
+  # It says its address once it listens; a generous limit for a loaded machine.
+  for _ in $(seq 600); do
+    grep -q 'http://' "$work/serve.log" && break
+    kill -0 "$server" 2>/dev/null || fail "serve.mjs stopped: $(cat "$work/serve.log")"
+    sleep 0.1
+  done
+  url=$(grep -o 'http://[0-9.:]*/' "$work/serve.log") || fail "serve.mjs said no address: $(cat "$work/serve.log")"
+  node --input-type=module - "$url" "$web/web" <<'EOF' || fail "the installed page is not served whole"
+import { readFileSync } from 'node:fs';
+const [url, folder] = process.argv.slice(2);
+for (const [file, type] of [['', 'text/html'], ['kelvane.js', 'text/javascript'], ['kelvane.wasm', 'application/wasm']]) {
+  const response = await fetch(url + file);
+  const body = Buffer.from(await response.arrayBuffer());
+  const expected = readFileSync(`${folder}/${file || 'index.html'}`);
+  if (!response.ok || !response.headers.get('content-type').startsWith(type) || !body.equals(expected)) {
+    console.error(`/${file}: ${response.status} ${response.headers.get('content-type')}, ${body.length} bytes`);
+    process.exit(1);
+  }
+}
+EOF
+fi
+
+# The toolkits through pkg-config, with plain paths under the prefix; the tree
+# moved elsewhere is found again by naming its new prefix, and a program built
+# with the flags runs.
+for pair in "${parts[@]}"; do [ "${pair%%=*}" = lib ] && libdir=${pair#*=}; done
+# shellcheck disable=SC2046,SC2116 # the flags as words, with single spaces
+flags=$(echo $(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --cflags --libs kelvane))
+[ "$flags" = "-I$prefix/include/kelvane -L$prefix/$libdir -lkelvane_mesh -lkelvane_raster" ] ||
+  fail "pkg-config --cflags --libs kelvane gives: $flags"
 mv "$prefix" "$work/moved"
-pc=${pc/#$prefix/$work/moved}
-flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs kelvane)
-"$cxx" -std=c++20 -o "$work/consumer" "$source/tests/package/consumer/main.cpp" $flags
-"$work/consumer" || fail "the consumer built with pkg-config fails"
-echo "installed tree: every part in place; kelvane finds its module; pkg-config builds a consumer"
+# shellcheck disable=SC2046
+"$cxx" -std=c++20 -o "$work/consumer" "$source/tests/package/consumer/main.cpp" \
+  $(PKG_CONFIG_PATH=$work/moved/$libdir/pkgconfig pkg-config --define-variable=prefix="$work/moved" --cflags --libs kelvane)
+"$work/consumer" || fail "the consumer built with pkg-config against the moved tree fails"
+echo "installed tree: exactly the expected files; kelvane finds its module; pkg-config builds a consumer"

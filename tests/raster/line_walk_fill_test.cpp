@@ -11,6 +11,7 @@
 #include <string>
 
 #include "line_fills.h"
+#include "line_steady.h"
 #include "support/lane_widths.h"
 #include "support/seeded_random.h"
 
@@ -51,6 +52,9 @@ template <LaneWidth Lanes>
 constexpr Fills kFillsOf{FillSteps<Lanes>, FillUprightSteps<Lanes>, FillGradientSteps<Lanes>};
 
 Fills FillsAt([[maybe_unused]] LaneWidth width) {
+#if KELVANE_LANES_AVX512
+  if (width >= LaneWidth::k512) return kFillsOf<LaneWidth::k512>;
+#endif
 #if KELVANE_LANES_AVX2
   if (width >= LaneWidth::k256) return kFillsOf<LaneWidth::k256>;
 #endif
@@ -95,6 +99,86 @@ TEST_P(LineWalkFill, LanesEqualThePlainLoops) {
     fills.upright(s0, count, y0, dy, length, factors, weight, &filled);
     ASSERT_EQ(Compare(filled, plain, count, false, false), "") << "upright, round " << round;
   }
+}
+
+bool (*SteadyAt([[maybe_unused]] LaneWidth width))(double, double, double, double, std::int32_t, SteadySteps*) {
+#if KELVANE_LANES_AVX512
+  if (width >= LaneWidth::k512) return SteadyUpright<LaneWidth::k512>;
+#endif
+#if KELVANE_LANES_AVX2
+  if (width >= LaneWidth::k256) return SteadyUpright<LaneWidth::k256>;
+#endif
+  return SteadyUpright<lanes::kBuildLanes>;
+}
+
+// Whether an upright line's steps go a row each with step 0's weights, as
+// the blocks of the plain fill say, against each width's answer; and step
+// 0's row and weights. Starts on, between, a half and a quarter past rows,
+// short lines and long ones that cross powers of two (where the sum rounds
+// on another grid and the fraction may change), below row 1 and upwards.
+TEST_P(LineWalkFill, SteadyStepsAreThePlainFillsOwn) {
+  const auto steady = SteadyAt(GetParam());
+  Seeded r(0x57EAD);
+  int found = 0;
+  for (int round = 0; round < 6000; ++round) {
+    double y0 = r.Uniform(0.2, 1100);
+    switch (r.Below(5)) {
+      case 0: y0 = std::floor(y0); break;
+      case 1: y0 = std::floor(y0) + 0.5; break;
+      case 2: y0 = std::floor(y0) + 0.25 * (1 + r.Below(3)); break;
+      default: break;
+    }
+    double dy = r.Below(3) == 0 ? static_cast<double>(r.Below(12)) + r.Unit() : r.Uniform(0, 2048 - y0);
+    if (r.Below(10) == 0) dy = -dy;
+    const double length = std::sqrt(0.0 * 0.0 + dy * dy);
+    if (length == 0.0) continue;
+    const double factor = r.Below(2) ? 1.0 : r.Unit();
+    const std::int32_t weight = r.Below(3) ? 256 : r.Below(257);
+    const splat::AxisFactors column{factor, 0.0};
+
+    bool expected = true;
+    SteadySteps first{};
+    Block block;
+    for (double s0 = 0.0; s0 <= length && expected; s0 += kBlock) {
+      const int count = BlockSteps(s0, length);
+      PlainFillUprightBlock(s0, count, y0, dy, length, column, weight, &block);
+      if (s0 == 0.0) first = {block.iy[0], block.w00[0], block.w01[0]};
+      for (int j = 0; j < count; ++j)
+        expected &= block.iy[j] == first.firstRow + static_cast<std::int64_t>(s0) + j &&
+                    block.w00[j] == first.upper && block.w01[j] == first.lower;
+    }
+    SteadySteps got{};
+    ASSERT_EQ(steady(y0, dy, length, factor, weight, &got), expected)
+        << "round " << round << ": y0 " << y0 << " dy " << dy << " weight " << weight;
+    if (!expected) continue;
+    ++found;
+    ASSERT_EQ(got.firstRow, first.firstRow) << "round " << round;
+    ASSERT_EQ(got.upper, first.upper) << "round " << round;
+    ASSERT_EQ(got.lower, first.lower) << "round " << round;
+  }
+  EXPECT_GT(found, 1000) << "too few steady lines to say much";
+}
+
+// Lines whose last step, or the step after it, is the first to pass a power
+// of two: there the sum rounds on a grid twice as coarse, a start half a row
+// past a row by one last place loses that place, and the weights change
+// (192 becomes 191). Each count of steps up to past two vectors of every
+// width, so that the step that changes falls on every lane of a last vector:
+// the answer must weigh exactly the steps walked, neither fewer nor more.
+TEST_P(LineWalkFill, SteadyStepsEndWhereTheWalkEnds) {
+  const auto steady = SteadyAt(GetParam());
+  for (const double power : {64.0, 512.0, 1024.0})
+    for (int steps = 1; steps <= 20; ++steps) {
+      const double below = power - steps + 0.5;
+      const double y0 = below + std::ldexp(1.0, std::ilogb(below) - 52);
+      for (const bool crosses : {false, true}) {
+        // steps steps end below the power; one more passes it.
+        const double length = steps - (crosses ? 0.0 : 1.0) + 0.25;
+        SteadySteps got{};
+        EXPECT_EQ(steady(y0, length, length, 1.0, 256, &got), !crosses)
+            << steps + crosses << " steps from " << y0 << " to the power " << power;
+      }
+    }
 }
 
 }  // namespace

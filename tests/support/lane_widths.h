@@ -35,6 +35,7 @@ inline std::string LaneWidthName(LaneWidth width) {
     case LaneWidth::k128: return "Sse2";
 #endif
     case LaneWidth::k256: return "Avx2";
+    case LaneWidth::k512: return "Avx512";
   }
   return "Unknown";
 }

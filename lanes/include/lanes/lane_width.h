@@ -20,6 +20,7 @@ enum class LaneWidth : int {
   kPlain,  // no vector lanes
   k128,    // SSE2 on x86, SIMD128 on WebAssembly
   k256,    // AVX2 on x86-64
+  k512,    // AVX-512 (F, BW, VL and DQ) on x86-64
 };
 
 // The lanes a build takes without asking. WebAssembly has no run-time
@@ -35,16 +36,19 @@ inline constexpr LaneWidth kBuildLanes = LaneWidth::k128;
 inline constexpr LaneWidth kBuildLanes = LaneWidth::kPlain;
 #endif
 
-// Forms in AVX2 lanes are compiled beside the others (GNU's target
-// attribute) on x86-64 alone: the 32-bit Windows module needs nothing beyond
-// SSE2.
+// Forms in AVX2 and AVX-512 lanes are compiled beside the others (GNU's
+// target attribute) on x86-64 alone: the 32-bit Windows module needs nothing
+// beyond SSE2.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define KELVANE_LANES_AVX2 1
-// Marks a function compiled for AVX2, to be called only where Lanes() is
-// k256 or wider. No fused multiply-add comes with it: products are rounded
-// before they are added, as everywhere else.
+#define KELVANE_LANES_AVX512 1
+// Mark a function compiled for AVX2, to be called only where Lanes() is k256
+// or wider, and for AVX-512, only where it is k512. No fused multiply-add
+// comes with either: every build contracts nothing (-ffp-contract=off), so
+// products are rounded before they are added, as everywhere else.
 #define KELVANE_AVX2_TARGET __attribute__((target("avx2")))
-inline constexpr LaneWidth kWidestBuilt = LaneWidth::k256;
+#define KELVANE_AVX512_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq")))
+inline constexpr LaneWidth kWidestBuilt = LaneWidth::k512;
 #else
 inline constexpr LaneWidth kWidestBuilt = kBuildLanes;
 #endif
@@ -55,6 +59,11 @@ inline LaneWidth ProcessorLanes() {
 #if KELVANE_LANES_AVX2
   static const LaneWidth widest = [] {
     __builtin_cpu_init();
+    // The four parts of AVX-512 that the forms use; the compiler's check
+    // asks the system too, whether it keeps the wide registers.
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx2"))
+      return LaneWidth::k512;
     return __builtin_cpu_supports("avx2") ? LaneWidth::k256 : kBuildLanes;
   }();
   return widest;

@@ -74,7 +74,12 @@ TEST(TimeField, EachAtItsEdgeAndOneStepPast) {
   const std::vector<std::pair<std::string, Case>> cases = {
       {"0.5", {{}, 0, ""}},
       {"1", {{}, 0, ""}},  // the very end is a moment of the file
-      {"1.0001", {{}, 1, "--at 0:01.0" + pastTheEnd}},
+      // Times that print alike to a tenth are shown with the decimals that
+      // tell them apart.
+      {"1.0001", {{}, 1, "--at 0:01.0001" + pastTheEnd}},
+      {"1.0001", {{}, 1, ", which lasts 0:01.0000\n"}},
+      {"1.00003", {{}, 1, "--at 0:01.00002" + pastTheEnd}},  // a sample past the end
+      {"1.04", {{}, 1, "--at 0:01.04" + pastTheEnd}},
       {"0:59", {{}, 1, "--at 0:59.0" + pastTheEnd}},
       {"0:60", {{}, 2, notATime}},
       {"0:59.9", {{}, 1, "--at 0:59.9" + pastTheEnd}},
@@ -131,8 +136,9 @@ TEST(RenderOption, EachAtItsEdgeAndOneStepPast) {
       // --start just before the end leaves a part of a frame, which is a frame.
       {{"--start", "0.99"}, 0, 1, ""},  // 441 samples, 0.6 of a frame
       {{"--start", "0.98"}, 0, 2, ""},  // 1.2 frames
-      {{"--start", "1"}, 1, 0, "--start 0:01.0 is past the end of"},
-      {{"--start", "0:00:01"}, 1, 0, "--start 0:01.0 is past the end of"},
+      {{"--start", "1"}, 1, 0, "--start 0:01.0 is the end of"},
+      {{"--start", "0:00:01"}, 1, 0, "--start 0:01.0 is the end of"},
+      {{"--start", "1.01"}, 1, 0, "--start 0:01.01 is past the end of"},
       {{"--start", "0"}, 0, 60, ""},
       {{"--duration", "1"}, 0, 60, ""},
       {{"--duration", "0.98"}, 0, 59, ""},   // 58.8 frames
@@ -314,12 +320,27 @@ TEST(ExitStatus, TwoForUsageOneForFailure) {
       {{"play", input, "--fps", "0"}, 2, "--fps must be a rate"},
       {{"play", input, "-", "-"}, 2, "can be played only once"},
       {{"demo", "@/a", "@/b"}, 2, "unexpected argument"},
+      {{"--version", "--bogus"}, 2, "unknown option '--bogus'"},
+      {{"--version", "render"}, 2, "--version takes no command"},
+      // The command line's own values and combinations, though it reads
+      // well word by word.
+      {{"render", input, "-o", "@/out.avi"}, 2, "cannot tell what to make of"},
+      {{"render", input, "-o", "@/out.mp4", "--codec", "prores"}, 2, "does not go in .mp4"},
+      {{"render", input, "-o", "@/out.mp4", "--codec", "vp9", "--transparent"},
+       2,
+       "--codec vp9 keeps its alpha only in .mkv, .webm"},
+      {{"render", input, "-o", "-", "--format", "mp4"}, 2, "--format must be matroska or nut"},
+      {{"render", input, "-o", "-"}, 2, "needs --format"},
+      {{"render", input, "-o", "@/out.mkv", "--format", "nut"}, 2, "--format names the container of -o -"},
+      {{"render", input, "-o", "@/out.mkv", "--codec", "ffv1", "--quality", "50"}, 2, "--quality does not apply"},
+      {{"render", input, "-o", "@/f%d%d.png"}, 2, "more than one frame number"},
+      {{"render", input, "-o", "@/f%03d.png", "--codec", "h264"}, 2, "are for videos"},
+      {{"snapshot", input, "--at", "0", "-o", "@/out.jpg"}, 2, "must be a .png"},
+      {{"listen", "--auto-gain", "-o", "@/out.mp4", "--duration", "1"}, 2, "--auto-gain measures sound"},
       {{"render", "@/none.wav", "-o", "@/out.mp4"}, 1, "No such file"},
       {{"render", "@/words.wav", "-o", "@/out.mp4"}, 1, "not in a supported audio format"},
       {{"render", input, "-o", "@/nowhere/out.mp4"}, 1, "does not exist"},
-      {{"render", input, "-o", "@/out.avi"}, 1, "cannot tell what to make of"},
       {{"render", input, "-o", "@/out.mp4", "--start", "2"}, 1, "past the end"},
-      {{"snapshot", input, "--at", "0", "-o", "@/out.jpg"}, 1, "must be a .png"},
       {{"snapshot", input, "--at", "0", "-o", "@/out.png", "--module", "@/text.svp"}, 1, "cannot load module"},
       {{"play", "@/none.wav"}, 1, "No such file"},
       {{"play", "@/web.m3u"}, 1, "web.m3u line 1: 'http://example.invalid/song.mp3' is not a file on this machine"},

@@ -215,7 +215,9 @@ TEST(CommandLine, RefusesWhatItCannotUseSayingWhy) {
       {"render a.wav -o x.mp4 --start 1:2:3:4", "--start must be a time"},
       {"render a.wav -o x.mp4 --start 3600001", "up to 1000 hours"},
       {"render a.wav -o x.mp4 --duration 0", "--duration must be more than 0"},
-      {"snapshot a.wav -o a.png", "missing --at"},
+      {"snapshot a.wav -o a.png", "missing --at TIME"},
+      {"--version --bogus", "unknown option '--bogus'"},
+      {"--version play", "--version takes no command"},
       {"play a.wav --fps 0", "--fps must be a rate"},
       {"play", "no audio FILE given"},
       {"play - a.wav -", "- (standard input) can be played only once"},
@@ -248,18 +250,23 @@ TEST(CommandLine, RefusesWhatItCannotUseSayingWhy) {
   }
 }
 
-TEST(CommandLine, AnOutputThatNamesNothingIsRefusedAfterTheUsage) {
-  // Not a usage mistake, so it reads as the program's own complaint...
-  try {
-    Parse("render a.wav -o a.txt");
-    ADD_FAILURE() << "accepted a.txt";
-  } catch (const UsageError& error) {
-    ADD_FAILURE() << "a usage error: " << error.what();
-  } catch (const Error& error) {
-    EXPECT_NE(std::string(error.what()).find("cannot tell what to make of a.txt"), std::string::npos) << error.what();
+// An output the command line cannot make (no kind of its name, a codec its
+// container does not hold) is the command line's mistake too, told after
+// the mistakes of single words.
+TEST(CommandLine, AnOutputThatCannotBeMadeIsAUsageMistakeToldLast) {
+  for (const auto& [line, says] : {std::pair{"render a.wav -o a.txt", "cannot tell what to make of a.txt"},
+                                   std::pair{"render a.wav -o a.mp4 --codec ffv1", "does not go in .mp4"},
+                                   std::pair{"snapshot a.wav --at 1 -o a.jpg", "must be a .png"},
+                                   std::pair{"render a.wav -o a.txt --fps 0", "--fps must be"}}) {
+    try {
+      Parse(line);
+      ADD_FAILURE() << "accepted " << line;
+    } catch (const UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find(says), std::string::npos) << line << ": " << error.what();
+    } catch (const Error& error) {
+      ADD_FAILURE() << line << ": not a usage error: " << error.what();
+    }
   }
-  // ... and a usage mistake elsewhere on the line is reported first.
-  EXPECT_THROW(Parse("render a.wav -o a.txt --fps 0"), UsageError);
 }
 
 }  // namespace

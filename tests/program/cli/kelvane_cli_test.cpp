@@ -223,12 +223,18 @@ TEST(Render, MakesEachKindOfVideoOfAStretch) {
     const char* video;
     const char* audio;
     const char* shown;
+    const char* codec = "";  // --codec, where given
   };
+  // nut keeps no negative time stamps: with H.264's reordered frames both of
+  // its streams would start two frames late, so FFV1, which has none.
   for (const Case& c : {Case{"a.mp4", "96x54", "h264", "aac", "96x54"}, Case{"b.MKV", "96x54", "h264", "flac", "96x54"},
                         Case{"c.webm", "96x54", "vp9", "opus", "96x54"},
+                        Case{"d.nut", "96x54", "ffv1", "pcm_s16le", "96x54", "ffv1"},
                         Case{"odd.mp4", "95x53", "h264", "aac", "96x54"}}) {
-    const RunResult run = Kelvane({"render", input, "-o", folder / c.name, "--size", c.size, "--fps", "24", "--start",
-                                   "0.5", "--duration", "1", "-q"});
+    std::vector<std::string> arguments = {"render", input, "-o", folder / c.name, "--size", c.size, "--fps", "24",
+                                          "--start", "0.5", "--duration", "1", "-q"};
+    if (*c.codec) arguments.insert(arguments.end(), {"--codec", c.codec});
+    const RunResult run = Kelvane(arguments);
     ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
     auto probe = Probe(folder / c.name);
     EXPECT_EQ(probe["video.codec_name"], c.video) << c.name;
@@ -340,6 +346,10 @@ TEST(BadInput, GetsOneClearLineAndLeavesNothingBehind) {
   fs::create_directory(folder / "box");
   const std::vector<std::string> before = folder.Entries();
   const std::string notModule = KELVANE_NOT_A_MODULE;
+  const std::string nullDescriptor = KELVANE_NULL_DESCRIPTOR_MODULE;
+  const std::string nullDescriptorSays = nullDescriptor + ": QueryModule returned no descriptor";
+  const std::string noEntryPoints = KELVANE_NO_ENTRY_POINTS_MODULE;
+  const std::string noEntryPointsSays = noEntryPoints + ": its descriptor names no init or render entry point";
   const std::vector<BadCase> cases = {
       {"missing file", {"render", "@/nothing.wav", "-o", "@/out.mp4"}, {}, "nothing.wav: No such file"},
       {"folder as file", {"render", "@/box", "-o", "@/out.mp4"}, {}, "is a folder"},
@@ -362,6 +372,10 @@ TEST(BadInput, GetsOneClearLineAndLeavesNothingBehind) {
       {"module not a library", {"play", "@/good.wav", "--module", "@/text.svp"}, {}, "cannot load module"},
       {"library without QueryModule", {"snapshot", "@/good.wav", "--at", "0", "-o", "@/out.png", "--module", notModule},
        {}, "has no QueryModule"},
+      {"QueryModule without a descriptor", {"render", "@/good.wav", "-o", "@/out.mp4", "--module", nullDescriptor}, {},
+       nullDescriptorSays.c_str()},
+      {"a descriptor without entry points", {"snapshot", "@/good.wav", "--at", "0", "-o", "@/out.png", "--module",
+       noEntryPoints}, {}, noEntryPointsSays.c_str()},
       {"a folder that takes no files", {"render", "@/good.wav", "-o", "/proc/x.mp4"}, {}, "cannot write /proc/x.mp4: "},
       {"unknown output kind", {"render", "@/good.wav", "-o", "@/out.avi"}, {}, "cannot tell what to make of"},
       {"bad frame pattern", {"render", "@/good.wav", "-o", "@/%s.png"}, {}, "may hold only %d"},
@@ -383,6 +397,19 @@ TEST(BadInput, GetsOneClearLineAndLeavesNothingBehind) {
     EXPECT_EQ(run.err.rfind("kelvane", 0), 0u) << c.name << ": " << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.name << ": " << run.err;
     EXPECT_EQ(folder.Entries(), before) << c.name << " left something behind";
+  }
+}
+
+// The summary line counts what was written in words that agree with it.
+TEST(Render, TheSummarySaysWhatWasWritten) {
+  ScratchFolder folder;
+  const std::string input = MakeAudio(folder, kWav, 44100, 2, 1.0, Tones(500, 600));
+  using Row = std::pair<std::string, std::string>;
+  for (const auto& [fps, says] : {Row{"1", ": 1 frame of 16x8 at 1 fps, 0:01.0\n"},
+                                  Row{"2", " to " + folder / "f1.png" + ": 2 frames of 16x8 at 2 fps, 0:01.0\n"}}) {
+    const RunResult run = Kelvane({"render", input, "-o", folder / "f%d.png", "--size", "16x8", "--fps", fps, "-y"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "wrote " + folder / "f0.png" + says);
   }
 }
 
@@ -452,8 +479,10 @@ TEST(Render, AFrameNameTakenByAFolderLeavesTheEarlierStateWhole) {
 }
 
 // What a crashed or killed run left beside an output (its temporary file or
-// frame folder, named with its pid) goes with the next run there; another
-// run's, still going, and anything not ours stays.
+// frame folder) goes with the next run there; another run's, still going
+// (holding its lock, as this test does), and anything not ours stays. The
+// pid in a name decides nothing: this process is alive, yet its unlocked
+// temporary is stale.
 TEST(Snapshot, ALaterRunRemovesStaleTemporaryFilesOfOursOnly) {
   ScratchFolder folder;
   const std::string input = MakeAudio(folder, kWav, 44100, 2, 1.0, Music());
@@ -462,13 +491,18 @@ TEST(Snapshot, ALaterRunRemovesStaleTemporaryFilesOfOursOnly) {
   waitpid(child, nullptr, 0);
   const std::string dead = std::to_string(child), living = std::to_string(getpid());
   for (const std::string& name : {".kelvane-" + dead + "-a1b2c3.part", ".kelvane-" + living + "-a1b2c3.part",
-                                  std::string(".kelvane-notes.part")})
+                                  ".kelvane-" + dead + "-L0cked.part", std::string(".kelvane-notes.part")})
     WriteText(folder / name, "");
   fs::create_directory(folder / (".kelvane-" + dead + "-Zz09Yy"));
   WriteText(folder / (".kelvane-" + dead + "-Zz09Yy/00000.png"), "");
+  const int held = open((folder / (".kelvane-" + dead + "-L0cked.part")).c_str(), O_RDWR | O_CLOEXEC);
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
   const RunResult run = Kelvane({"snapshot", input, "--at", "0.5", "-o", folder / "still.png", "--size", "16x9"});
+  close(held);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{".kelvane-" + living + "-a1b2c3.part", ".kelvane-notes.part",
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{".kelvane-" + dead + "-L0cked.part", ".kelvane-notes.part",
                                                         "audio.wav", "still.png"}));
 }
 
@@ -507,23 +541,61 @@ TEST(WriteErrors, NameTheUsersPathAndTheSystemsReason) {
     EXPECT_EQ(folder.Entries(), before) << output << " left something behind";
   }
   // A full file system: a tmpfs of 16 KiB in a mount namespace of its own,
-  // where user namespaces allow one.
+  // where user namespaces allow one; filling up during the render, or full
+  // before it starts, where ffmpeg fails without saying why.
   fs::create_directory(folder / "small");
   if (testing::Run(Tool("unshare"), {"-rm", "true"}).status != 0) {
     std::cout << "no user namespaces here: the full file system is shown by the file-size limit only\n";
     return;
   }
-  for (const std::string& output : outputs) {
-    std::vector<std::string> command = {"-rm", "/bin/sh", "-c",
-                                        "mount -t tmpfs -o size=16k kelvane \"$0\" && exec \"$@\"",
-                                        folder / "small", kKelvane};
-    const auto rest = arguments(output, folder / "small");
-    command.insert(command.end(), rest.begin(), rest.end());
-    const RunResult run = testing::Run(Tool("unshare"), command);
-    EXPECT_EQ(run.status, 1) << output << ": " << run.err;
-    EXPECT_EQ(LineCount(run.err), 1) << output << ": " << run.err;
-    EXPECT_NE(run.err.find(shown(output, folder / "small")), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(": No space left on device"), std::string::npos) << run.err;
+  for (const std::string fill : {"", "head -c 1M /dev/zero > \"$0/fill\" 2>/dev/null; "})
+    for (const std::string& output : {"v.mp4", "v.mov", "v.mkv", "v.webm", "v.nut", "f%03d.png", "shot.png"}) {
+      std::vector<std::string> command = {"-rm", "/bin/sh", "-c",
+                                          "mount -t tmpfs -o size=16k kelvane \"$0\" && " + fill + "exec \"$@\"",
+                                          folder / "small", kKelvane};
+      const auto rest = arguments(output, folder / "small");
+      command.insert(command.end(), rest.begin(), rest.end());
+      const RunResult run = testing::Run(Tool("unshare"), command);
+      const std::string label = output + (fill.empty() ? "" : " on a full file system");
+      EXPECT_EQ(run.status, 1) << label << ": " << run.err;
+      EXPECT_EQ(LineCount(run.err), 1) << label << ": " << run.err;
+      EXPECT_NE(run.err.find(shown(output, folder / "small")), std::string::npos) << label << ": " << run.err;
+      EXPECT_NE(run.err.find(": No space left on device"), std::string::npos) << label << ": " << run.err;
+    }
+}
+
+// Names holding control characters are shown escaped: every message stays
+// one line, and nothing in a name reaches the terminal as a command.
+TEST(Messages, NamesWithControlCharactersShowEscapedOnOneLine) {
+  ScratchFolder folder;
+  const std::string odd = "a\nb\tc\x1b[31md\r\x7f" "e\xc2\x9b" "f";
+  const std::string shown = "a\\nb\\tc\\x1b[31md\\r\\x7fe\\xc2\\x9bf";
+  const std::string good = MakeAudio(folder, kWav, 44100, 2, 0.5, Tones(500, 600), "good");
+  MakeAudio(folder, kWav, 44100, 2, 0.5, Tones(500, 600), odd);
+  struct Row {
+    std::vector<std::string> arguments;
+    int status;
+    std::string says;  // "@" for the folder
+  };
+  const std::vector<Row> rows = {
+      {{"render", folder / ("missing " + odd + ".wav"), "-o", folder / "out.mp4"}, 1, "@/missing " + shown + ".wav"},
+      {{"render", good, "-o", folder / (odd + "/out.mp4")}, 1, "the folder @/" + shown + " does not exist"},
+      {{"render", good, "-o", folder / (odd + ".avi")}, 2, "cannot tell what to make of @/" + shown + ".avi"},
+      {{"render", good, odd, "-o", folder / "out.mp4"}, 2, "unexpected argument '" + shown + "'"},
+      {{"snapshot", folder / (odd + ".wav"), "--at", "9", "-o", folder / "x.png"}, 1, "past the end of @/" + shown},
+      {{"render", good, "-o", folder / (odd + "%d.png"), "--fps", "1"}, 0, "wrote @/" + shown + "0.png: 1 frame"},
+  };
+  for (const Row& row : rows) {
+    const RunResult run = Kelvane(row.arguments);
+    const std::string& message = row.status == 0 ? run.out : run.err;
+    std::string says = row.says;
+    if (const auto at = says.find('@'); at != std::string::npos) says.replace(at, 1, folder.path().string());
+    EXPECT_EQ(run.status, row.status) << says << ": " << run.err;
+    EXPECT_EQ(LineCount(message), 1) << says << ": " << message;
+    EXPECT_NE(message.find(says), std::string::npos) << says << ": " << message;
+    EXPECT_TRUE(std::none_of(message.begin(), message.end() - 1,
+                             [](unsigned char c) { return c < 0x20 || c == 0x7f || c == 0x9b; }))
+        << "a control character in: " << message;
   }
 }
 

@@ -188,7 +188,8 @@ TEST(OptionTable, BothCompletionsOfferTheDevicesOfTheCommandInHand) {
     ASSERT_TRUE(option != std::string::npos && begin != std::string::npos && end != std::string::npos) << specs;
     const std::string action = specs.substr(begin + 2, end - begin - 2);
     const testing::RunResult run = testing::Run(
-        zshell, {"-f", "-c", "words=(" + command + " --device ''); compadd() { printf '[%s]\\n' \"${(@P)2}\"; }; " + action},
+        zshell,
+        {"-f", "-c", "words=(" + command + " --device ''); compadd() { printf '[%s]\\n' \"${(@P)2}\"; }; " + action},
         path);
     EXPECT_EQ(run.out, expected) << command << ": " << action << ": " << run.err;
   }

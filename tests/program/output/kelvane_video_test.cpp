@@ -2,7 +2,10 @@
 // same instants: each codec and chroma with the pixel format and profile
 // asked for and the colours in their channels, alpha where asked, exact
 // frame timing at 29.97 fps, and streams on standard output read by ffprobe.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <map>
@@ -135,6 +138,11 @@ TEST_F(Videos, EachCodecDecodesToThePngsOfTheSameInstants) {
   std::vector<Case> cases = {
       {"h264.mp4", {}, "h264", "High", "yuv420p", 30},
       {"h264-444.mp4", {"--chroma", "444"}, "h264", "High 4:4:4 Predictive", "yuv444p", 38},
+      // The best quality at 4:2:0 stays within High, which 4:2:0 promises;
+      // lossless would need High 4:4:4 Predictive, which many players lack.
+      {"h264-best.mp4", {"--quality", "100"}, "h264", "High", "yuv420p", 30},
+      {"h264-best-444.mkv", {"--quality", "100", "--chroma", "444"}, "h264", "High 4:4:4 Predictive", "yuv444p", 40},
+      {"h264.nut", {}, "h264", "High", "yuv420p", 30},
       {"h264.mov", {"--quality", "90"}, "h264", "High", "yuv420p", 30},
       {"h264-ultrafast.mp4", {"--preset", "ultrafast"}, "h264", "Constrained Baseline", "yuv420p", 30},
       {"h264-slow.mkv", {"--preset", "slow"}, "h264", "High", "yuv420p", 30},
@@ -232,8 +240,61 @@ TEST_F(Videos, TransparencyIsAlphaFromBlackInPngsAndVideos) {
     EXPECT_LE(alphaError * 10 / (10.0 * kWidth * kHeight), c.maxAlphaError) << c.name;
   }
   const RunResult mp4 = testing::Run(kKelvane, {"render", input_, "-o", *folder_ / "clear.mp4", "--transparent"});
-  EXPECT_EQ(mp4.status, 1);
+  EXPECT_EQ(mp4.status, 2);
   EXPECT_NE(mp4.err.find("cannot be transparent"), std::string::npos) << mp4.err;
+}
+
+// Every --transparent video kelvane accepts, in every container, with every
+// codec and chroma, is decoded back (VP9 by libvpx, which reads its alpha):
+// where the picture is black the alpha is clear, where it is bright it is
+// near opaque. What cannot carry alpha with this ffmpeg is refused in one
+// line as a mistake of the command line.
+TEST_F(Videos, EveryTransparentVideoAcceptedCarriesItsAlpha) {
+  int accepted = 0;
+  for (const char* container : {"mp4", "mov", "mkv", "webm", "nut"})
+    for (const char* codec : {"", "h264", "hevc", "vp9", "av1", "prores", "ffv1"})
+      for (const char* chroma : {"", "420", "444"}) {
+        const std::string name = std::string("alpha-") + (*codec ? codec : "default") + "-" +
+                                 (*chroma ? chroma : "none") + "." + container;
+        std::vector<std::string> arguments = {"render", input_, "-o", *folder_ / name, "--size", "160x90",
+                                              "--fps", "10", "-q", "--transparent"};
+        if (*codec) arguments.insert(arguments.end(), {"--codec", codec});
+        if (*chroma) arguments.insert(arguments.end(), {"--chroma", chroma});
+        if (std::string(codec) == "av1" && !HasEncoder("libaom-av1")) continue;
+        const RunResult run = testing::Run(kKelvane, arguments);
+        if (run.status != 0) {
+          EXPECT_EQ(run.status, 2) << name << ": " << run.err;
+          EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << name << ": " << run.err;
+          EXPECT_FALSE(fs::exists(*folder_ / name)) << name;
+          continue;
+        }
+        ++accepted;
+        const std::string decoded = Decode(*folder_ / name, true,
+                                           VideoStream(*folder_ / name)["codec_name"] == "vp9"
+                                               ? std::vector<std::string>{"-c:v", "libvpx-vp9"}
+                                               : std::vector<std::string>{});
+        ASSERT_EQ(decoded.size(), 10u * kWidth * kHeight * 4) << name;
+        std::size_t dark = 0, darkClear = 0, bright = 0, brightOpaque = 0;
+        for (std::size_t f = 0; f < 10; ++f)
+          for (std::size_t i = 0; i < opaque_[f].pixels.size(); ++i) {
+            const std::uint32_t p = opaque_[f].pixels[i];
+            const int alpha = static_cast<unsigned char>(decoded[(f * kWidth * kHeight + i) * 4 + 3]);
+            const std::uint32_t brightest = std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF});
+            if (brightest == 0) {
+              ++dark;
+              darkClear += alpha < 255;
+            } else if (brightest >= 192) {
+              ++bright;
+              brightOpaque += alpha >= 128;
+            }
+          }
+        ASSERT_GT(dark, 0u);
+        ASSERT_GT(bright, 0u);
+        EXPECT_GE(darkClear * 100, dark * 95) << name << ": black is not transparent";
+        EXPECT_GE(brightOpaque * 100, bright * 90) << name << ": light is not opaque";
+      }
+  // ProRes and FFV1 in .mov, .mkv and nut, VP9 in .webm and .mkv.
+  EXPECT_GE(accepted, 20);
 }
 
 // At 30000/1001 frames per second, frame n holds the samples ending at
@@ -315,6 +376,32 @@ TEST_F(Videos, StandardOutputCarriesAStreamFfprobeReads) {
   EXPECT_EQ(Compare(Decode(*folder_ / "lossless.nut", false), opaque_).psnr, 99);
 }
 
+// A reader of -o - that stops first (ffprobe, head) ends kelvane as it ends
+// any filter: quietly, by SIGPIPE, after nothing more than it had written.
+TEST_F(Videos, AReaderThatStopsFirstEndsTheRenderQuietly) {
+  ScratchFolder here;
+  const std::string input = here / "long.wav";
+  WriteAudio(input, kWav16, 44100, 2, 20 * 44100, Sweep());
+  for (const char* format : {"nut", "matroska"}) {
+    int pipe[2];
+    ASSERT_EQ(pipe2(pipe, O_CLOEXEC), 0);
+    ChildProgram kelvane(Launch{.program = kKelvane,
+                                .arguments = {"render", input, "-o", "-", "--format", format, "--size", "160x90"},
+                                .output = pipe[1],
+                                .errors = here / "errors"});
+    close(pipe[1]);
+    // Far less than 20 s of sound and pictures, which will not fit in the pipe.
+    char start[4096];
+    std::size_t got = 0;
+    for (ssize_t n; got < sizeof start && (n = read(pipe[0], start + got, sizeof start - got)) > 0;)
+      got += static_cast<std::size_t>(n);
+    EXPECT_EQ(got, sizeof start) << format;
+    close(pipe[0]);
+    EXPECT_EQ(kelvane.Wait(), 128 + SIGPIPE) << format << ": " << ReadFile(here / "errors");
+    EXPECT_EQ(ReadFile(here / "errors"), "") << format;
+  }
+}
+
 // Every combination that cannot work is refused in one line before any
 // work, leaving nothing behind; an encoder this ffmpeg lacks is named.
 TEST_F(Videos, ImpossibleCombinationsAreRefusedBeforeWork) {
@@ -326,6 +413,9 @@ TEST_F(Videos, ImpossibleCombinationsAreRefusedBeforeWork) {
       {{"-o", here / "x.mov", "--codec", "ffv1"}, "--codec ffv1 does not go in .mov"},
       {{"-o", here / "x.mp4", "--transparent"}, "an .mp4 video cannot be transparent"},
       {{"-o", here / "x.mkv", "--transparent", "--codec", "hevc"}, "--codec hevc has no alpha"},
+      {{"-o", here / "x.mp4", "--transparent", "--codec", "vp9"}, "--codec vp9 keeps its alpha only in .mkv, .webm"},
+      {{"-o", "-", "--format", "nut", "--transparent", "--codec", "vp9"}, "vp9 keeps its alpha only in .mkv, .webm"},
+      {{"-o", here / "x.avi"}, "cannot tell what to make of"},
       {{"-o", here / "x.webm", "--transparent", "--chroma", "444"}, "VP9 carries alpha at 4:2:0 only"},
       {{"-o", here / "x.mov", "--codec", "prores", "--chroma", "420"}, "ProRes has no 4:2:0"},
       {{"-o", here / "x.mkv", "--codec", "ffv1", "--quality", "50"}, "--quality does not apply to ffv1"},
@@ -340,7 +430,7 @@ TEST_F(Videos, ImpossibleCombinationsAreRefusedBeforeWork) {
     std::vector<std::string> arguments = {"render", input_};
     arguments.insert(arguments.end(), options.begin(), options.end());
     const RunResult run = testing::Run(kKelvane, arguments);
-    EXPECT_EQ(run.status, 1) << says;
+    EXPECT_EQ(run.status, 2) << says;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
   }

@@ -1,6 +1,7 @@
 // Outputs appear whole or not at all; an output path names a video or numbered frames.
 #include "output/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -144,8 +145,23 @@ long DeadPid() {
   return child;
 }
 
+// Holds the lock of a temporary, as the run that made it does while it
+// lives, whatever its pid says to this process.
+class HeldLike {
+ public:
+  explicit HeldLike(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    if (fd_ < 0 || LockTemporary(fd_) != Lock::kTaken) ADD_FAILURE() << "cannot lock " << path;
+  }
+  ~HeldLike() { close(fd_); }
+
+ private:
+  int fd_;
+};
+
 // A run killed mid-write leaves its temporary file; the next run in that
-// folder removes it and every other stale one of ours, and nothing else.
+// folder removes it and every other stale one of ours, and nothing else: a
+// temporary is live while its lock is held, whatever the pid in its name,
+// dead, living or this one.
 TEST(TemporaryName, ALaterRunRemovesWhatDeadRunsOfOursLeft) {
   ScratchFolder folder;
   const std::string target = folder / "out.png";
@@ -168,10 +184,14 @@ TEST(TemporaryName, ALaterRunRemovesWhatDeadRunsOfOursLeft) {
   const std::string living = std::to_string(getppid());
   std::filesystem::create_directory(folder / (".kelvane-" + dead + "-Qx3zT9"));
   testing::WriteText(folder / (".kelvane-" + dead + "-Qx3zT9/00001.png"), "");
-  const std::vector<std::string> kept{".kelvane-" + dead + "-abc.part", ".kelvane-" + dead + "-notes",
-                                      ".kelvane-" + living + "-abcdef.part", TemporaryPrefix() + "abcdef.part",
-                                      ".kelvane-abcdef.part", "notes.txt"};
+  for (const std::string& name : {".kelvane-" + living + "-abcdef.part", TemporaryPrefix() + "Abcdef.part"})
+    testing::WriteText(folder / name, "stale, though its pid lives");
+  std::filesystem::create_directory(folder / (".kelvane-" + living + "-Fol9er"));
+  const std::vector<std::string> kept{".kelvane-" + dead + "-abc.part",   ".kelvane-" + dead + "-notes",
+                                      ".kelvane-" + dead + "-Live01.part", TemporaryPrefix() + "Live02.part",
+                                      ".kelvane-abcdef.part",              "notes.txt"};
   for (const std::string& name : kept) testing::WriteText(folder / name, "not stale or not ours");
+  const HeldLike held(folder / kept[2]), ours(folder / kept[3]);
   std::vector<std::string> expected = kept;
   expected.push_back("out.png");
   std::sort(expected.begin(), expected.end());
@@ -180,15 +200,23 @@ TEST(TemporaryName, ALaterRunRemovesWhatDeadRunsOfOursLeft) {
     file.Commit();
   }
   EXPECT_EQ(folder.Entries(), expected);
-  // A sequence's folder cleans up the same way.
+  // A sequence's folder cleans up the same way, and a live one's is kept.
   testing::WriteText(folder / (".kelvane-" + dead + "-r2D2c3.part"), "");
-  { const OutputFolder held(folder.path().string(), folder / "%d.png"); }
+  {
+    const OutputFolder live(folder.path().string(), folder / "%d.png");
+    const OutputFolder held(folder.path().string(), folder / "%d.png");
+    std::vector<std::string> both = expected;
+    for (const OutputFolder* made : {&live, &held}) both.push_back(std::filesystem::path(made->path()).filename());
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(folder.Entries(), both);
+  }
   EXPECT_EQ(folder.Entries(), expected);
 }
 
 TEST(OutputTarget, AVideoIsNamedByItsExtension) {
   for (const auto& [path, kind] : {std::pair{"out.mp4", VideoKind::kMp4}, std::pair{"A/B.MKV", VideoKind::kMatroska},
-                                   std::pair{"x.webm", VideoKind::kWebm}, std::pair{"100%.mp4", VideoKind::kMp4}}) {
+                                   std::pair{"x.webm", VideoKind::kWebm}, std::pair{"100%.mp4", VideoKind::kMp4},
+                                   std::pair{"y.nut", VideoKind::kNut}, std::pair{"Z.NUT", VideoKind::kNut}}) {
     const OutputTarget target = ParseOutputTarget(path);
     ASSERT_TRUE(std::holds_alternative<VideoOutput>(target)) << path;
     EXPECT_EQ(std::get<VideoOutput>(target).kind, kind) << path;

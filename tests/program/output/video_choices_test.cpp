@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "cli/command_line.h"
 #include "common/error.h"
 #include "output/transparency.h"
@@ -79,6 +83,95 @@ TEST(Transparency, AlphaIsTheBrightestChannelAndOverBlackGivesThePictureBack) {
       ASSERT_EQ(clear >> 24, a);
       ASSERT_EQ(((clear >> 8 & 0xFF) * a * 2 + 255) / 510, c) << a << " " << c;
     }
+}
+
+
+// What the command line makes of an output, a codec and a chroma with or
+// without --transparent: "codec:chroma" of the video, or "no" where it is
+// refused as a mistake of the command line (exit status 2).
+std::string Decision(const std::string& output, const std::string& codec, const std::string& chroma,
+                     bool transparent) {
+  std::vector<std::string> words = {"render", "a.wav", "-o"};
+  if (output.rfind("- ", 0) == 0) {
+    words.insert(words.end(), {"-", "--format", output.substr(2)});
+  } else {
+    words.push_back(output);
+  }
+  if (!codec.empty()) words.insert(words.end(), {"--codec", codec});
+  if (!chroma.empty()) words.insert(words.end(), {"--chroma", chroma});
+  if (transparent) words.push_back("--transparent");
+  try {
+    const auto request = std::get<RenderRequest>(ParseCommandLine(words, "", 1));
+    const VideoOutput& video = std::get<VideoOutput>(request.settings.output);
+    const char* chromas[] = {"420", "422", "444"};
+    return std::string(CodecName(video.codec)) + ":" + chromas[static_cast<int>(video.chroma)];
+  } catch (const UsageError&) {
+    return "no";
+  } catch (const Error& error) {
+    return std::string("not a usage error: ") + error.what();
+  }
+}
+
+// Every container (as a file and, for the two that stream, on standard
+// output) with every codec and chroma, opaque and transparent. A transparent
+// video is accepted only where this ffmpeg keeps its alpha: VP9's goes in
+// WebM and Matroska alone (not .mp4 or nut), ProRes 4444 and FFV1 carry it
+// in the codec itself.
+TEST(VideoChoices, TheWholeTableOfContainerCodecChromaAndTransparency) {
+  struct Row {
+    const char* output;
+    bool transparent;
+    const char* chroma;  // "" for none given
+    // For no --codec, then h264, hevc, vp9, av1, prores and ffv1.
+    const char* outcomes;
+  };
+  const Row rows[] = {
+      {"x.mp4", false, "", "h264:420 h264:420 hevc:420 vp9:420 av1:420 no no"},
+      {"x.mp4", false, "420", "h264:420 h264:420 hevc:420 vp9:420 av1:420 no no"},
+      {"x.mp4", false, "444", "h264:444 h264:444 hevc:444 vp9:444 av1:444 no no"},
+      {"x.mp4", true, "", "no no no no no no no"},
+      {"x.mp4", true, "420", "no no no no no no no"},
+      {"x.mp4", true, "444", "no no no no no no no"},
+      {"x.mov", false, "", "h264:420 h264:420 hevc:420 no no prores:422 no"},
+      {"x.mov", false, "420", "h264:420 h264:420 hevc:420 no no no no"},
+      {"x.mov", false, "444", "h264:444 h264:444 hevc:444 no no prores:444 no"},
+      {"x.mov", true, "", "prores:444 no no no no prores:444 no"},
+      {"x.mov", true, "420", "no no no no no no no"},
+      {"x.mov", true, "444", "prores:444 no no no no prores:444 no"},
+      {"x.webm", false, "", "vp9:420 no no vp9:420 av1:420 no no"},
+      {"x.webm", false, "420", "vp9:420 no no vp9:420 av1:420 no no"},
+      {"x.webm", false, "444", "vp9:444 no no vp9:444 av1:444 no no"},
+      {"x.webm", true, "", "vp9:420 no no vp9:420 no no no"},
+      {"x.webm", true, "420", "vp9:420 no no vp9:420 no no no"},
+      {"x.webm", true, "444", "no no no no no no no"},
+  };
+  // Matroska and nut, as files and on standard output, alike but for VP9's
+  // alpha, which nut drops.
+  std::vector<Row> all(std::begin(rows), std::end(rows));
+  for (const char* output : {"x.mkv", "- matroska", "x.nut", "- nut"}) {
+    const bool nut = std::string(output).find("nut") != std::string::npos;
+    const std::vector<Row> more = {
+        {output, false, "", "h264:420 h264:420 hevc:420 vp9:420 av1:420 prores:422 ffv1:444"},
+        {output, false, "420", "h264:420 h264:420 hevc:420 vp9:420 av1:420 no ffv1:420"},
+        {output, false, "444", "h264:444 h264:444 hevc:444 vp9:444 av1:444 prores:444 ffv1:444"},
+        {output, true, "",
+         nut ? "ffv1:444 no no no no prores:444 ffv1:444" : "ffv1:444 no no vp9:420 no prores:444 ffv1:444"},
+        {output, true, "420", nut ? "ffv1:420 no no no no no ffv1:420" : "ffv1:420 no no vp9:420 no no ffv1:420"},
+        {output, true, "444", "ffv1:444 no no no no prores:444 ffv1:444"},
+    };
+    all.insert(all.end(), more.begin(), more.end());
+  }
+  const char* codecs[] = {"", "h264", "hevc", "vp9", "av1", "prores", "ffv1"};
+  for (const Row& row : all) {
+    std::istringstream expected(row.outcomes);
+    for (const char* codec : codecs) {
+      std::string outcome;
+      expected >> outcome;
+      EXPECT_EQ(Decision(row.output, codec, row.chroma, row.transparent), outcome)
+          << "-o " << row.output << " --codec " << (*codec ? codec : "(none)") << " --chroma "
+          << (*row.chroma ? row.chroma : "(none)") << (row.transparent ? " --transparent" : "");
+    }
+  }
 }
 
 }  // namespace

@@ -256,8 +256,8 @@ TEST_F(ListenServer, RecordsUntilStoppedAndFinishesTheVideo) {
     ASSERT_EQ(testing::Run("/usr/bin/ffmpeg", {"-v", "error", "-y", "-ss", "0.9", "-i", out, "-frames:v", "1",
                                                folder_ / "frame.png"}).status, 0);
     EXPECT_EQ(TallestColumn(ReadPng(folder_ / "frame.png"), true), ColumnNearest(1500.0, 320));
-    const RunResult sound = testing::Run("/usr/bin/ffmpeg", {"-v", "error", "-y", "-i", out, "-map", "0:a", "-f", "f32le",
-                                                             "-ac", "2", "-ar", "44100", folder_ / "sound.raw"});
+    const RunResult sound = testing::Run("/usr/bin/ffmpeg", {"-v", "error", "-y", "-i", out, "-map", "0:a", "-f",
+                                                             "f32le", "-ac", "2", "-ar", "44100", folder_ / "sound.raw"});
     ASSERT_EQ(sound.status, 0) << sound.err;
     const std::string raw = ReadFile(folder_ / "sound.raw");
     std::vector<float> stereo(raw.size() / sizeof(float));
@@ -279,7 +279,8 @@ TEST_F(ListenServer, RecordsUntilStoppedAndFinishesTheVideo) {
       last = i;
     }
     ASSERT_GT(periods, 500) << "no tone on the left";
-    EXPECT_NEAR(44100.0 * static_cast<double>(periods) / static_cast<double>(span), 1500.0, 15.0) << "the tone on the left";
+    EXPECT_NEAR(44100.0 * static_cast<double>(periods) / static_cast<double>(span), 1500.0, 15.0)
+        << "the tone on the left";
     EXPECT_LT(right, 0.001f) << "silence on the right";
   }
 }

@@ -472,7 +472,8 @@ TEST_F(PlayWindow, ClosesByItselfOnceTheEndIsHeard) {
     for (std::size_t i = 1; i < reports.size(); ++i)
       ASSERT_GE(reports[i].sample, reports[i - 1].sample) << "picture " << reports[i].frame << " went back";
     EXPECT_EQ(reports.back().sample, kRate) << "the last picture is of the end";
-    const auto atTheEnd = std::count_if(reports.begin(), reports.end(), [](const Drawn& d) { return d.sample >= kRate; });
+    const auto atTheEnd =
+        std::count_if(reports.begin(), reports.end(), [](const Drawn& d) { return d.sample >= kRate; });
     EXPECT_EQ(atTheEnd, 1) << "pictures drawn once the end was heard";
   }
 }

@@ -16,6 +16,7 @@ TEST(ProgressBar, ShowsFramesSpeedAndTimeLeftWithinTheTerminal) {
   EXPECT_NE(FormatProgress(0, 10, 0.0, 100).find("--:-- left"), std::string::npos);
   // No total, as for audio read once: frames and speed, no share or time left.
   EXPECT_EQ(FormatProgress(300, 0, 5.0, 100), " 300 frames  60.0 fps");
+  EXPECT_EQ(FormatProgress(1, 0, 1.0, 100), " 1 frame  1.0 fps");
   EXPECT_EQ(FormatProgress(300, 1200, 5.0, 40).find('['), std::string::npos) << "no room for a bar";
   EXPECT_LE(FormatProgress(300, 1200, 5.0, 20).size(), 19u);
 }

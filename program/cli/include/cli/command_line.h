@@ -69,8 +69,9 @@ using Request =
 
 // args excludes the program name. defaultModule and defaultJobs fill what
 // the user leaves out; a module "" is looked for where the program is.
-// Throws UsageError, or Error when the output of a render names neither a
-// video nor a frame pattern, or asks for a video that cannot be made.
+// Throws UsageError for every value or combination it cannot use, among
+// them an output that names neither a video nor a frame pattern, or asks
+// for a video that cannot be made.
 Request ParseCommandLine(const std::vector<std::string>& args, const std::string& defaultModule,
                          int defaultJobs);
 

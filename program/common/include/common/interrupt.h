@@ -14,6 +14,15 @@ struct Interrupted : std::exception {
   const char* what() const noexcept override { return "interrupted"; }
 };
 
+// Thrown when what reads the program's standard output has stopped reading:
+// the program then ends as a filter does, by SIGPIPE and without a word.
+struct ReaderGone : std::exception {
+  const char* what() const noexcept override { return "the reader of standard output has gone"; }
+};
+
+// Whether descriptor fd is a pipe or socket that no one reads any more.
+bool ReaderHasGone(int fd);
+
 // SIGINT and SIGTERM are noted without restarting blocking calls, so a
 // write or wait in progress returns at once; SIGPIPE is ignored, so a child
 // that has gone away shows as a failed write; SIGXFSZ is ignored, so a file

@@ -1,8 +1,9 @@
 // Nothing partial is ever left at an output path: work is written under a
 // temporary name beside it, moved into place when complete, and removed if
-// it fails or is interrupted. The temporary names are the program's own
-// (output/temporary_name.h); making one first removes the stale ones that
-// runs which crashed or were killed left in that folder.
+// it fails or is interrupted. The temporaries are the program's own, each
+// locked by its run while it lives (output/temporary_name.h); making one
+// first removes the stale ones that runs which crashed or were killed left
+// in that folder.
 #pragma once
 
 #include <memory>
@@ -14,8 +15,12 @@ namespace kelvane::program {
 class FaultCleanup;
 
 // Throws Error unless a file can be made at target: its folder exists and
-// can be written, and target is not itself a folder.
+// can be written, target is not itself a folder, and whatever is there may
+// be replaced (CheckReplaceable).
 void CheckOutputPath(const std::string& target);
+// Throws Error when path names another user's file or link in a sticky
+// folder, where this user may not replace it; root may.
+void CheckReplaceable(const std::string& path);
 
 class OutputFile {
  public:
@@ -31,6 +36,7 @@ class OutputFile {
 
  private:
   std::string target_, temporary_;
+  int lock_ = -1;  // open on the temporary file, holding its lock
   bool committed_ = false;
   std::unique_ptr<FaultCleanup> cleanup_;
 };
@@ -50,15 +56,19 @@ class OutputFolder {
   struct Placing {
     std::string name, target;
   };
-  // Moves each file `name` of this folder to its target, all or none: the
-  // files of `earlier` (those to be replaced, and any others to go) are set
-  // aside in this folder first. If any move fails, what was moved comes back
-  // here (or is removed) and `earlier` returns to its place, then Error is
-  // thrown. No target is taken from anything but `earlier`.
+  // Gives each file `name` of this folder its target, all or none: the
+  // files of `earlier` (those to be replaced, and any others to go; all in
+  // the folder this one was made in) are set aside in this folder first,
+  // under their own names. If any fails, what was placed is taken back and
+  // `earlier` returns to its place, then Error is thrown. No target is
+  // taken from anything but `earlier`. Should the run be killed at any step,
+  // the next run in the folder puts everything back as it was before, or,
+  // once every frame was placed, finishes it (RemoveStaleTemporaries).
   void PlaceAll(const std::vector<Placing>& placings, const std::vector<std::string>& earlier) const;
 
  private:
-  std::string path_;
+  std::string folder_, path_;
+  int lock_ = -1;  // open on the lock file inside it, holding its lock
   std::unique_ptr<FaultCleanup> cleanup_;
 };
 

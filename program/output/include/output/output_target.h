@@ -46,7 +46,7 @@ struct VideoOutput {
 
 using OutputTarget = std::variant<VideoOutput, FramePattern>;
 
-// A video by its extension (.mp4, .mov, .mkv, .webm, in any case), "-" for
+// A video by its extension (.mp4, .mov, .mkv, .webm, .nut, in any case), "-" for
 // standard output in the container `format` names ("matroska" or "nut"), or
 // a frame pattern (a '%' and ".png"); throws Error saying why path is none
 // of these, or what is wrong with the pattern. A video's encoding is settled
