@@ -1,6 +1,9 @@
 #include "audio/capture_ring.h"
 
 #include <algorithm>
+#include <chrono>
+
+#include "audio/sdl_sound.h"
 
 namespace kelvane::program {
 namespace {
@@ -33,6 +36,15 @@ void CaptureRing::Write(const float* stereo, std::size_t count, double when) {
   }
   written_ += static_cast<std::int64_t>(count);
   arrived_ = when;
+  wrote_.notify_all();
+}
+
+std::int64_t CaptureRing::AwaitBeyond(std::int64_t than, double until) const {
+  std::unique_lock lock(mutex_);
+  const double left = until - SdlSeconds();
+  if (left > 0.0)
+    wrote_.wait_for(lock, std::chrono::duration<double>(left), [&] { return written_ > than; });
+  return written_;
 }
 
 std::int64_t CaptureRing::written() const {

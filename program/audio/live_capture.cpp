@@ -9,15 +9,18 @@ namespace {
 
 constexpr std::size_t kRingSamples = 1 << 16;  // about 1.5 s
 
-void SDLCALL Take(void* ring, Uint8* stream, int bytes) {
-  const auto count = static_cast<std::size_t>(bytes) / (2 * sizeof(float));
-  static_cast<CaptureRing*>(ring)->Write(reinterpret_cast<const float*>(stream), count, SdlSeconds());
-}
-
 }  // namespace
 
+void SDLCALL LiveCapture::Take(void* capture, Uint8* stream, int bytes) {
+  auto* self = static_cast<LiveCapture*>(capture);
+  const auto count = static_cast<std::size_t>(bytes) / (2 * sizeof(float));
+  const auto* samples = reinterpret_cast<const float*>(stream);
+  self->ring_.Write(samples, count, SdlSeconds());
+  if (self->sink_ != nullptr) self->sink_->Push(samples, count);
+}
+
 LiveCapture::LiveCapture(const CaptureChoice& choice)
-    : ring_(kRingSamples), device_(std::make_unique<CaptureDevice>(choice, &Take, &ring_)) {}
+    : ring_(kRingSamples), device_(std::make_unique<CaptureDevice>(choice, &LiveCapture::Take, this)) {}
 
 LiveCapture::~LiveCapture() = default;
 

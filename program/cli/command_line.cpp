@@ -4,6 +4,7 @@
 
 #include "cli/option_table.h"
 #include "command_parsers.h"
+#include "settings_file.h"
 
 namespace kelvane::program {
 namespace {
@@ -64,11 +65,35 @@ Request ParseCommandLine(const std::vector<std::string>& args, const std::string
   try {
     const GivenOptions given = SplitOptions(*command, args, i);
     if (given.has("help")) return HelpRequest{name};
+    const bool moduleBefore = module != defaultModule;
     if (given.has("module")) {
       module = given.value("module");
       if (module.empty()) throw UsageError(name, "--module is empty");
     }
-    return kParsers.at(name)(given, {module, defaultJobs});
+    const Parser parse = kParsers.at(name);
+    // The command line's own mistakes are its own, whatever the settings.
+    Request request = parse(given, {module, defaultJobs});
+    if (given.has("no-config")) return request;
+    const SettingsFile file = ReadSettings(SettingsPath(), *command);
+    if (file.settings.empty()) return request;
+    // Each setting under the command line's options, and each checked as
+    // it joins, so that a bad one is named by its line.
+    GivenOptions merged = given;
+    for (const Setting& setting : file.settings) {
+      const std::string other = FindOption(setting.key)->excludes;
+      if (given.has(setting.key) || (!other.empty() && given.has(other)) || (setting.key == "module" && moduleBefore))
+        continue;
+      GivenOptions trial = merged;
+      trial.values[setting.key] = setting.value;
+      const std::string trialModule = trial.has("module") && !moduleBefore ? trial.value("module") : module;
+      try {
+        request = parse(trial, {trialModule, defaultJobs});
+      } catch (const std::exception& error) {
+        throw UsageError(name, file.path + " line " + std::to_string(setting.line) + ": " + error.what());
+      }
+      merged = std::move(trial);
+    }
+    return request;
   } catch (const UsageError& error) {
     if (!error.command().empty()) throw;
     throw UsageError(name, error.what());

@@ -36,12 +36,21 @@ void ReadPicture(const GivenOptions& given, Fields* fields) {
   if (given.has("size")) ParseSize("--size", given.value("size"), &fields->width, &fields->height);
 }
 
-Level ReadLevel(const GivenOptions& given) {
+// live: the level follows the loudness unless a gain is given, as a
+// player's does; a render or a snapshot keeps 0 dB unless asked.
+Level ReadLevel(const GivenOptions& given, bool live = false) {
   RefuseTogether(given, "gain");
   Level level;
   if (given.has("gain")) level.gainDb = ParseGain("--gain", given.value("gain"));
-  level.automatic = given.has("auto-gain");
+  level.automatic = given.has("auto-gain") || (live && !given.has("gain"));
   return level;
+}
+
+// The window's pace: --fps as a number of pictures a second.
+void ReadWindowRate(const GivenOptions& given, LiveSettings* settings) {
+  if (!given.has("fps")) return;
+  const FrameRate rate = ParseFrameRate("--fps", given.value("fps"));
+  settings->fps = static_cast<double>(rate.num) / static_cast<double>(rate.den);
 }
 
 void ReadRate(const GivenOptions& given, RenderSettings* settings) {
@@ -133,11 +142,22 @@ SnapshotRequest ParseSnapshot(const GivenOptions& given, const RequestDefaults& 
 PlayRequest ParsePlay(const GivenOptions& given, const RequestDefaults& defaults) {
   PlayRequest request;
   request.module = defaults.module;
-  request.input = OneInput(given);
+  request.listDevices = given.has("list-devices");
+  if (request.listDevices) return request;
+  if (given.operands.empty()) throw UsageError("", "no audio FILE given");
+  request.inputs = given.operands;
+  for (const std::string& input : request.inputs)
+    if (input.empty()) throw UsageError("", "a FILE is empty");
+  if (std::count(request.inputs.begin(), request.inputs.end(), "-") > 1)
+    throw UsageError("", "- (standard input) can be played only once");
   ReadPicture(given, &request.settings);
-  request.settings.level = ReadLevel(given);
+  request.settings.level = ReadLevel(given, true);
+  ReadWindowRate(given, &request.settings);
   if (given.has("start")) request.settings.start = ParseTime("--start", given.value("start"));
   request.settings.fullscreen = given.has("fullscreen");
+  request.settings.shuffle = given.has("shuffle");
+  request.settings.loop = given.has("loop");
+  if (given.has("device")) request.settings.device = Required(given, "device", "--device NAME");
   return request;
 }
 
@@ -147,7 +167,6 @@ ListenRequest ParseListen(const GivenOptions& given, const RequestDefaults& defa
   if (!given.operands.empty()) throw UsageError("", "unexpected argument '" + given.operands[0] + "'");
   ListenSettings& settings = request.settings;
   ReadPicture(given, &settings);
-  settings.level = ReadLevel(given);
   if (given.has("device")) settings.device = Required(given, "device", "--device NAME");
   settings.monitor = given.has("monitor");
   RefuseTogether(given, "device");
@@ -155,10 +174,11 @@ ListenRequest ParseListen(const GivenOptions& given, const RequestDefaults& defa
   settings.fullscreen = given.has("fullscreen");
   std::string output;
   if (given.has("output")) output = Required(given, "output", "-o OUT");
-  std::optional<std::int64_t> duration;
-  if (given.has("duration")) duration = ReadDuration(given);
-  if (!output.empty() && !duration) throw UsageError("", "-o needs --duration TIME: how long to capture");
-  if (output.empty() && duration) throw UsageError("", "--duration goes with -o OUT");
+  if (given.has("duration")) request.duration = ReadDuration(given);
+  // In a window the level follows the loudness unless a gain is given;
+  // what is written keeps the gain given, as a render does.
+  settings.level = ReadLevel(given, !request.duration);
+  if (output.empty() && request.duration) throw UsageError("", "--duration goes with -o OUT");
   if (output.empty())
     for (const char* name : {"overwrite", "transparent", "codec", "quality", "chroma", "preset", "format"})
       if (given.has(name)) throw UsageError("", std::string("--") + name + " goes with -o OUT");
@@ -166,11 +186,13 @@ ListenRequest ParseListen(const GivenOptions& given, const RequestDefaults& defa
   render.jobs = defaults.jobs;
   ReadPicture(given, &render);
   ReadRate(given, &render);
+  if (output.empty()) ReadWindowRate(given, &settings);
   if (!output.empty()) {
-    if (settings.level.automatic)
+    if (request.duration && settings.level.automatic)
       throw UsageError("", "--auto-gain measures sound before drawing it, which a capture does not allow: "
                            "give --gain DB");
-    render.samples = *duration;
+    if (request.duration) render.samples = *request.duration;
+    // Last, as the complaints that are not about usage.
     ReadOutput(given, output, &render);
     request.render = render;
   }

@@ -1,4 +1,5 @@
 #include "cli/option_table.h"
+#include "play/live_keys.h"
 
 namespace kelvane::program {
 namespace {
@@ -15,38 +16,59 @@ const char kWindowSize[] = "the window's size at first (default 1280x720)";
 // What zsh offers for the one operand of play, render and snapshot.
 const char kAudioFile[] = "audio file:_files";
 
+// The live keys' lines for --help, as the key-help overlay has them.
+std::string KeyLines(bool play) {
+  std::string lines;
+  for (const std::string& line : KeyHelpLines(play)) lines += "  " + line + "\n";
+  return lines;
+}
+
 std::vector<CommandSpec> MakeCommands() {
   return {
       {.name = "play",
        .about = "play a file with the visualisation",
        .operand = kAudioFile,
-       .intro = "usage: kelvane play FILE [options]\n"
+       .intro = "usage: kelvane play FILE... [options]\n"
                 "\n"
                 "Plays FILE and shows the visualisation live in a window. Each picture is\n"
                 "drawn from the samples the audio device is playing at that moment, so the\n"
                 "picture keeps in step with the sound. The module draws at the window's size.\n"
                 "\n",
-       .options = {{.name = "start"},
+       .options = {{.name = "start", .help = "begin at TIME into the first FILE (default 0)"},
+                   {.name = "shuffle"},
+                   {.name = "loop"},
                    {.name = "size", .help = kWindowSize, .brief = "window size"},
                    {.name = "fullscreen"},
-                   {.name = "gain"},
+                   {.name = "fps",
+                    .help = "pictures a second in the window (default: the\n"
+                            "display's refresh)",
+                    .brief = "pictures a second in the window"},
+                   {.name = "gain", .help = "the picture's level by hand, DB up (or down); the\n"
+                                             "sound is not changed (default: from the loudness)"},
                    {.name = "auto-gain",
-                    .help = "set the level from the loudness (EBU R128) of the last\n"
-                            "seconds heard, following it smoothly"},
+                    .help = "the level from the loudness (EBU R128) of the last\n"
+                            "seconds heard, following it smoothly (the default)"},
+                   {.name = "device",
+                    .help = "play on this sound device (see --list-devices)",
+                    .brief = "play on this device",
+                    .topic = "device"},
+                   {.name = "list-devices",
+                    .help = "print the devices sound can be played on, and stop",
+                    .brief = "print the sound devices"},
+                   {.name = "no-config"},
                    {.name = "module"},
                    {.name = "help"}},
        .outro = std::string("\n"
-                            "Keys:\n"
-                            "  Space                pause and resume\n"
-                            "  Left, Right          back and forward 5 seconds\n"
-                            "  Down, Up             back and forward 30 seconds\n"
-                            "  Home                 back to the start\n"
-                            "  F, F11               full screen on and off\n"
-                            "  Escape               leave full screen; in a window, quit\n"
-                            "  Q                    quit\n"
+                            "FILE may be several files, a folder (its audio and video files in name\n"
+                            "order) or an M3U, M3U8 or PLS list of local files.\n"
                             "\n"
-                            "The window closes by itself at the end of FILE.\n"
-                            "\n") +
+                            "Keys:\n") +
+                KeyLines(true) +
+                "\n"
+                "The mouse: a click pauses and resumes, a double-click goes full screen, the\n"
+                "wheel seeks 5 seconds, moving it shows the title, time and length. The\n"
+                "window closes by itself at the end of the last file.\n"
+                "\n" +
                 kTimeNote + kFormats},
       {.name = "render",
        .about = "render to video or PNG frames",
@@ -75,6 +97,7 @@ std::vector<CommandSpec> MakeCommands() {
                    {.name = "preset"},
                    {.name = "chroma"},
                    {.name = "format"},
+                   {.name = "no-config"},
                    {.name = "module"},
                    {.name = "help"}},
        .outro = std::string("\n") + kTimeNote + kFormats +
@@ -110,6 +133,7 @@ std::vector<CommandSpec> MakeCommands() {
                    {.name = "auto-gain",
                     .help = "set the level from the loudness (EBU R128) of FILE,\n"
                             "measured first; needs a file"},
+                   {.name = "no-config"},
                    {.name = "module"},
                    {.name = "help"}},
        .outro = std::string("\n") + kTimeNote + kFormats},
@@ -128,6 +152,7 @@ std::vector<CommandSpec> MakeCommands() {
                    {.name = "quiet"},
                    {.name = "gain"},
                    {.name = "auto-gain", .help = "set the level from the demo's loudness (EBU R128)"},
+                   {.name = "no-config"},
                    {.name = "module"},
                    {.name = "help"}},
        .outro = ""},
@@ -145,9 +170,10 @@ std::vector<CommandSpec> MakeCommands() {
                    {.name = "monitor"},
                    {.name = "list-devices"},
                    {.name = "output",
-                    .help = "no window: write what is captured for --duration to\n"
-                            "a video with its sound, or frames, as render does",
-                    .brief = "no window: write what is captured"},
+                    .help = "write what is captured to a video with its sound,\n"
+                            "or frames, as render does: for --duration with no\n"
+                            "window, else until Q or Ctrl-C with the window",
+                    .brief = "write what is captured"},
                    {.name = "duration", .help = "how long to capture, with -o", .brief = "capture this long, with -o"},
                    {.name = "fps", .withNext = true},
                    {.name = "jobs", .withNext = true},
@@ -165,14 +191,18 @@ std::vector<CommandSpec> MakeCommands() {
                    {.name = "fullscreen"},
                    {.name = "gain"},
                    {.name = "auto-gain",
-                    .help = "set the level from the loudness (EBU R128) of the last\n"
-                            "seconds captured, following it smoothly"},
+                    .help = "the level from the loudness (EBU R128) of the last\n"
+                            "seconds captured, following it smoothly (the default\n"
+                            "in the window)"},
+                   {.name = "no-config"},
                    {.name = "module"},
                    {.name = "help"}},
-       .outro = "\n"
-                "Keys: F, F11 full screen on and off; Escape leaves full screen, in a window\n"
-                "quits; Q quits. On quitting it prints how long the pictures took to follow\n"
-                "the sound.\n"},
+       .outro = std::string("\n"
+                            "Keys:\n") +
+                KeyLines(false) +
+                "\n"
+                "The mouse: a double-click goes full screen, moving it shows what is captured.\n"
+                "On quitting it prints how long the pictures took to follow the sound.\n"},
   };
 }
 
@@ -192,7 +222,7 @@ const CommandSpec& Program() {
                            "\n"
                            "Shows music through the Kelvane visualisation module, live or as a video.\n"
                            "\n"
-                           "  play FILE                      play FILE with the visualisation in a window\n"
+                           "  play FILE...                   play files with the visualisation in a window\n"
                            "  render FILE -o OUT             render FILE to a video (.mp4, .mov, .mkv, .webm,\n"
                            "                                 .nut, or - for standard output) or\n"
                            "                                 to numbered PNG frames (frames/%05d.png)\n"

@@ -1,29 +1,32 @@
-// kelvane play: the sound of a file, a pipe or standard input and the
-// module's picture of it, live.
-#include <filesystem>
+// kelvane play: the sound of files, a pipe or standard input and the
+// module's picture of it, live; and the devices there are to play on.
+#include <cstdio>
 
-#include "audio/media_decoder.h"
-#include "audio/open_audio.h"
 #include "cli/commands.h"
+#include "common/diagnostics.h"
 #include "common/error.h"
-#include "common/time_format.h"
 #include "load_module.h"
+#include "play/audio_output.h"
 #include "play/live_loop.h"
 #include "play/play_feed.h"
+#include "play/play_list.h"
 #include "play/play_window.h"
 
 namespace kelvane::program {
 
 void RunPlay(const PlayRequest& request) {
+  if (request.listDevices) {
+    const std::vector<std::string> names = ListOutputDevices();
+    if (names.empty()) std::fprintf(UserMessages(), "kelvane: no devices to play on\n");
+    for (const std::string& name : names) std::printf("%s\n", name.c_str());
+    return;
+  }
   const auto library = LoadModule(request.module);
-  // A long lossy file starts at once: its length need not be exact to play.
-  const auto source = OpenAudio(request.input, true);
-  const SampleSource& audio = *source;
-  // Before a sound is played: with no display, say so at once.
-  RequireDisplay();
-  if (audio.length() != kUnknownLength && request.settings.start >= audio.length())
-    throw Error(PastTheEnd("--start", request.settings.start, request.input, audio.length()));
-  PlayFeed feed(audio, std::filesystem::path(SourceName(request.input)).filename().string(), request.settings.start);
+  const std::vector<std::string> files = ListToPlay(request.inputs);
+  // The first file and the sound card open before the window; with no
+  // display, said before a sound is played.
+  PlayFeed feed(files, request.settings);
+  const Display display;
   RunLiveLoop(library->info(), feed, request.settings);
 }
 

@@ -11,8 +11,14 @@ namespace kelvane::program {
 namespace {
 
 volatile std::sig_atomic_t pendingSignal = 0;
+volatile std::sig_atomic_t firstStops = 0, stopAsked = 0;
 
-extern "C" void NoteSignal(int signal) { pendingSignal = signal; }
+extern "C" void NoteSignal(int signal) {
+  if (firstStops != 0 && stopAsked == 0)
+    stopAsked = 1;
+  else
+    pendingSignal = signal;
+}
 
 }  // namespace
 
@@ -30,6 +36,10 @@ void InstallInterruptHandlers() {
 }
 
 int PendingInterrupt() { return pendingSignal; }
+
+void SetFirstInterruptStops(bool on) { firstStops = on ? 1 : 0; }
+
+bool StopAsked() { return stopAsked != 0; }
 
 void ThrowIfInterrupted() {
   if (pendingSignal != 0) throw Interrupted();

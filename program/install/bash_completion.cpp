@@ -48,12 +48,13 @@ std::string ValueCase(const OptionSpec& option) {
       return pattern +
              " COMPREPLY=($(compgen -f -X '!*.svp' -- \"$cur\")); compopt -o plusdirs 2>/dev/null; return ;;\n";
     case ValueCompletion::kDevices:
-      // One device a line; the monitor's line carries a note after it.
+      // One device a line, as the command in hand lists them; names hold
+      // spaces, which the filenames option quotes.
       return pattern +
              "\n"
              "      local IFS=$'\\n'\n"
-             "      COMPREPLY=($(compgen -W \"$(kelvane listen --list-devices 2>/dev/null"
-             " | sed 's/  (--monitor.*//')\" -- \"$cur\"))\n"
+             "      COMPREPLY=($(compgen -W \"$(kelvane \"$command\" --list-devices 2>/dev/null)\" -- \"$cur\"))\n"
+             "      compopt -o filenames 2>/dev/null\n"
              "      return ;;\n";
     case ValueCompletion::kNothing: break;
   }

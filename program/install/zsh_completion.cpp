@@ -27,6 +27,10 @@ std::string Action(ValueCompletion completion, const std::string& words) {
     case ValueCompletion::kPictures: return "_files -g \"*.png\"";
     case ValueCompletion::kModuleFiles: return "_files -g \"*.svp\"";
     case ValueCompletion::kDevices:
+      // One device a line, as the command in hand lists them, each a match
+      // of its own whatever spaces it holds.
+      return "{local -a devices; devices=(${(f)\"$(kelvane $words[1] --list-devices 2>/dev/null)\"}); "
+             "compadd -a devices}";
     case ValueCompletion::kNothing: break;
   }
   return "";

@@ -297,6 +297,9 @@ TEST(ExitStatus, TwoForUsageOneForFailure) {
   const std::string input = OneSecond(folder);
   WriteText(folder / "words.wav", "not a sound, only words\n");
   WriteText(folder / "text.svp", "not a library\n");
+  WriteText(folder / "web.m3u", "http://example.invalid/song.mp3\n");
+  fs::create_directories(folder.path() / "settings" / "kelvane");
+  WriteText(folder / "settings/kelvane/config", "size = 640x360\ncolour = red\n");
   const std::vector<Case> cases = {
       {{"--help"}, 0, ""},
       {{"help", "render"}, 0, ""},
@@ -314,7 +317,8 @@ TEST(ExitStatus, TwoForUsageOneForFailure) {
       {{"render", input, "-o", "@/out.mp4", "--size", "640"}, 2, "--size must be"},
       {{"snapshot", input, "-o", "@/out.png"}, 2, "missing --at"},
       {{"snapshot", input, "--at", "", "-o", "@/out.png"}, 2, "--at is empty"},
-      {{"play", input, "--fps", "30"}, 2, "unknown option '--fps'"},
+      {{"play", input, "--fps", "0"}, 2, "--fps must be a rate"},
+      {{"play", input, "-", "-"}, 2, "can be played only once"},
       {{"demo", "@/a", "@/b"}, 2, "unexpected argument"},
       {{"--version", "--bogus"}, 2, "unknown option '--bogus'"},
       {{"--version", "render"}, 2, "--version takes no command"},
@@ -339,8 +343,15 @@ TEST(ExitStatus, TwoForUsageOneForFailure) {
       {{"render", input, "-o", "@/out.mp4", "--start", "2"}, 1, "past the end"},
       {{"snapshot", input, "--at", "0", "-o", "@/out.png", "--module", "@/text.svp"}, 1, "cannot load module"},
       {{"play", "@/none.wav"}, 1, "No such file"},
+      {{"play", "@/web.m3u"}, 1, "web.m3u line 1: 'http://example.invalid/song.mp3' is not a file on this machine"},
   };
   for (const Case& c : cases) Expect(folder, c);
+  // A bad line of the settings file is the command line's kind of mistake,
+  // named by the file and the line; --no-config leaves the file unread.
+  const std::string settings = "XDG_CONFIG_HOME=" + (folder / "settings");
+  Expect(folder, {{"render", input, "-o", "@/out.mp4"}, 2, "kelvane/config line 2: no option is named 'colour'"},
+         {settings});
+  Expect(folder, {{"snapshot", input, "--at", "0", "-o", "@/set.png", "--no-config"}, 0, ""}, {settings});
   // No ffmpeg is a failure too.
   Expect(folder, {{"render", input, "-o", "@/out.mp4"}, 1, "ffmpeg"}, {"PATH=/nonexistent"});
   Expect(folder, {{"demo", "@/demo"}, 1, "ffmpeg"}, {"PATH=/nonexistent"});

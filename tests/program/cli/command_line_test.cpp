@@ -64,13 +64,44 @@ TEST(CommandLine, EachCommandReadsItsOwnRequest) {
   EXPECT_EQ(std::get<DemoRequest>(Parse("demo out --fps 24")).settings.fps, 24);
   EXPECT_EQ(std::get<DemoRequest>(Parse("--module x.svp demo")).module, "x.svp");
   // A file whose name starts with a dash, after "--"; "-" alone is standard input.
-  EXPECT_EQ(std::get<PlayRequest>(Parse("play -- -odd.wav")).input, "-odd.wav");
+  EXPECT_EQ(std::get<PlayRequest>(Parse("play -- -odd.wav")).inputs, std::vector<std::string>{"-odd.wav"});
   EXPECT_EQ(std::get<RenderRequest>(Parse("render - -o x.mp4")).input, "-");
   // The level, on every command.
   EXPECT_EQ(std::get<RenderRequest>(Parse("render a.wav -o x.mp4")).level.gainDb, 0.0);
   EXPECT_EQ(std::get<RenderRequest>(Parse("render a.wav -o x.mp4 --gain -6.5")).level.gainDb, -6.5);
   EXPECT_EQ(std::get<SnapshotRequest>(Parse("snapshot a.wav --at 1 -o a.png --gain +12")).level.gainDb, 12.0);
   EXPECT_TRUE(std::get<PlayRequest>(Parse("play a.wav --auto-gain")).settings.level.automatic);
+  // Live, the level follows the loudness unless a gain is given; a render,
+  // a snapshot and what listen writes for --duration keep 0 dB.
+  struct Level {
+    const char* line;
+    bool automatic;
+  };
+  for (const Level& c : {Level{"play a.wav", true}, Level{"play a.wav --gain 0", false}, Level{"listen", true},
+                         Level{"listen --gain -3", false}, Level{"listen -o x.mkv --duration 2", false},
+                         Level{"listen -o x.mkv", true}, Level{"render a.wav -o x.mp4", false},
+                         Level{"snapshot a.wav --at 1 -o a.png", false}, Level{"demo", false}}) {
+    const Request request = Parse(c.line);
+    bool automatic = false;
+    if (const auto* p = std::get_if<PlayRequest>(&request)) automatic = p->settings.level.automatic;
+    if (const auto* l = std::get_if<ListenRequest>(&request)) automatic = l->settings.level.automatic;
+    if (const auto* r = std::get_if<RenderRequest>(&request)) automatic = r->level.automatic;
+    if (const auto* n = std::get_if<SnapshotRequest>(&request)) automatic = n->level.automatic;
+    if (const auto* d = std::get_if<DemoRequest>(&request)) automatic = d->level.automatic;
+    EXPECT_EQ(automatic, c.automatic) << c.line;
+  }
+  // play takes several files, in order, and its own choices.
+  const auto many = std::get<PlayRequest>(Parse("play a.wav b.flac list.m3u --shuffle --loop --fps 30 --device Card"));
+  EXPECT_EQ(many.inputs, (std::vector<std::string>{"a.wav", "b.flac", "list.m3u"}));
+  EXPECT_TRUE(many.settings.shuffle);
+  EXPECT_TRUE(many.settings.loop);
+  EXPECT_EQ(many.settings.fps, 30.0);
+  EXPECT_EQ(many.settings.device, "Card");
+  EXPECT_TRUE(std::get<PlayRequest>(Parse("play --list-devices")).listDevices);
+  // listen -o without --duration records until it is stopped, in a window.
+  const auto recording = std::get<ListenRequest>(Parse("listen -o live.mkv"));
+  ASSERT_TRUE(recording.render.has_value());
+  EXPECT_FALSE(recording.duration.has_value());
   EXPECT_TRUE(std::get<DemoRequest>(Parse("demo --auto-gain")).level.automatic);
   const auto listen =
       std::get<ListenRequest>(Parse("listen --monitor -o live.mp4 --duration 30 --gain 3 --size 64x48 -j 2"));
@@ -187,7 +218,11 @@ TEST(CommandLine, RefusesWhatItCannotUseSayingWhy) {
       {"snapshot a.wav -o a.png", "missing --at TIME"},
       {"--version --bogus", "unknown option '--bogus'"},
       {"--version play", "--version takes no command"},
-      {"play a.wav --fps 30", "unknown option '--fps'"},
+      {"play a.wav --fps 0", "--fps must be a rate"},
+      {"play", "no audio FILE given"},
+      {"play - a.wav -", "- (standard input) can be played only once"},
+      {"play a.wav --device=", "--device is empty"},
+      {"play a.wav --monitor", "unknown option '--monitor'"},
       {"demo a b", "unexpected argument 'b'"},
       {"render a.wav -qx -o x.mp4", "unknown option '-x' in '-qx'"},
       {"render a.wav -o x.mp4 -qj", "option '-j' in '-qj' needs a value"},
@@ -201,7 +236,6 @@ TEST(CommandLine, RefusesWhatItCannotUseSayingWhy) {
       {"play a.wav --gain 1 --auto-gain", "cannot go together"},
       {"listen a.wav", "unexpected argument 'a.wav'"},
       {"listen --device Mic --monitor", "cannot go together"},
-      {"listen -o x.mp4", "-o needs --duration"},
       {"listen --duration 5", "--duration goes with -o"},
       {"listen --codec prores", "--codec goes with -o OUT"},
       {"listen -y", "--overwrite goes with -o OUT"},

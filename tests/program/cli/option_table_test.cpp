@@ -11,6 +11,7 @@
 
 #include "cli/command_line.h"
 #include "install_texts.h"
+#include "support/program_test_support.h"
 
 namespace kelvane::program {
 namespace {
@@ -150,6 +151,49 @@ TEST(OptionTable, HelpAndBothCompletionsShowEachCommandsOptions) {
     EXPECT_TRUE(Shows(Section(bash, "    \"\") ", "\n"), word)) << word;
   for (const char* spec : {"--module[", "--version[", "{-h,--help}'[", "help\\:\""})
     EXPECT_NE(Section(zsh, "_arguments -C", "*::arguments").find(spec), std::string::npos) << spec;
+}
+
+// Both completions run by their shells against a kelvane that lists
+// devices whose names hold spaces and a colon, with a note to standard
+// error: each offers the devices of the command in hand, a match a name,
+// and nothing of the note. zsh's action is run with compadd standing in
+// for the completion system.
+TEST(OptionTable, BothCompletionsOfferTheDevicesOfTheCommandInHand) {
+  const testing::ScratchFolder folder;
+  std::filesystem::create_directory(folder / "bin");
+  testing::WriteText(folder / "bin/kelvane",
+                     "#!/bin/sh\n"
+                     "[ \"$2\" = --list-devices ] || exit 2\n"
+                     "echo \"kelvane: a note on the devices\" >&2\n"
+                     "case $1 in\n"
+                     "  listen) printf 'Monitor of Null Output\\nBuilt-in Audio: Analog Stereo\\n' ;;\n"
+                     "  play) printf 'Null Output\\n' ;;\n"
+                     "esac\n");
+  std::filesystem::permissions(folder / "bin/kelvane", std::filesystem::perms::owner_all);
+  testing::WriteText(folder / "kelvane.bash", BashCompletion());
+  const std::vector<std::string> path = {"PATH=" + folder / "bin" + ":/usr/bin:/bin"};
+  const std::string zsh = ZshCompletion(), zshell = testing::Installed("zsh");
+  // A match a line, in brackets, so that one holding a line break shows.
+  const std::map<std::string, std::string> devices = {
+      {"listen", "[Monitor of Null Output]\n[Built-in Audio: Analog Stereo]\n"}, {"play", "[Null Output]\n"}};
+  for (const auto& [command, expected] : devices) {
+    const testing::RunResult bash = testing::Run(
+        "/bin/bash", {"-c", "source " + folder / "kelvane.bash" + "; COMP_WORDS=(kelvane " + command +
+                                " --device ''); COMP_CWORD=3; _kelvane; printf '[%s]\\n' \"${COMPREPLY[@]}\""},
+        path);
+    EXPECT_EQ(bash.out, expected) << command << ": " << bash.err;
+    if (zshell.empty()) continue;
+    const std::string specs = Section(zsh, "    " + command + ")\n", ";;");
+    const auto option = specs.find("--device["), begin = specs.find(":{", option), end = specs.find("}'", begin);
+    ASSERT_TRUE(option != std::string::npos && begin != std::string::npos && end != std::string::npos) << specs;
+    const std::string action = specs.substr(begin + 2, end - begin - 2);
+    const testing::RunResult run = testing::Run(
+        zshell,
+        {"-f", "-c", "words=(" + command + " --device ''); compadd() { printf '[%s]\\n' \"${(@P)2}\"; }; " + action},
+        path);
+    EXPECT_EQ(run.out, expected) << command << ": " << action << ": " << run.err;
+  }
+  if (zshell.empty()) GTEST_SKIP() << "zsh is not installed: its completion was not run";
 }
 
 TEST(OptionTable, TheManPageListsEveryOptionWhereItsTemplateSays) {

@@ -47,6 +47,12 @@ struct Drawn {
   // Keys handled so far, the sample heard at the last one, where the last
   // seek landed.
   std::int64_t keys = 0, keyAt = 0, seekTo = 0;
+  // The rest of the report by its words: "item" 2/3, "volume", "mute",
+  // "gain" (dB), "auto", "info", "help", "shot" (sample, name, dB),
+  // "status" (the rest of the line).
+  std::map<std::string, std::string> said;
+  std::string name;  // the file the title names
+  std::string of(const std::string& word) const { return said.count(word) != 0 ? said.at(word) : ""; }
 };
 
 std::optional<Drawn> ParseTitle(const std::string& title) {
@@ -58,6 +64,24 @@ std::optional<Drawn> ParseTitle(const std::string& title) {
                   &sample, &drawn.width, &drawn.height, &keys, &keyAt, &seekTo) != 7)
     return std::nullopt;
   drawn.paused = title.substr(0, bar).ends_with(" (paused)");
+  drawn.name = title.substr(std::strlen("Kelvane - "), title.find_first_of(" |", std::strlen("Kelvane - ")) - std::strlen("Kelvane - "));
+  const std::size_t rest = title.find(" item ", bar);
+  if (rest != std::string::npos) {
+    std::istringstream words(title.substr(rest));
+    for (std::string word; words >> word;) {
+      if (word == "status") {
+        std::string line;
+        std::getline(words, line);
+        drawn.said[word] = line.empty() ? "" : line.substr(1);
+        break;
+      }
+      std::string value, more;
+      words >> value;
+      if (word == "shot")
+        for (int i = 0; i < 2 && words >> more;) value += " " + more, ++i;
+      drawn.said[word] = value;
+    }
+  }
   drawn.frame = frame;
   drawn.sample = sample;
   drawn.keys = keys;
@@ -76,18 +100,19 @@ std::optional<double> TwoPartTone(std::int64_t from, std::int64_t to) {
   return std::nullopt;
 }
 
+// Each test has an X server and a window manager of its own, so that
+// nothing one leaves on a display (a window, a key held down) reaches the
+// next.
 class PlayWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  void SetUp() override {
     display_ = std::make_unique<VirtualDisplay>("1024x768x24");
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
     // Undecorated windows, so that a window's position is its picture's.
-    const fs::path stem = fs::temp_directory_path() / ("kelvane-openbox-" + display_->name().substr(1));
-    const std::string config = stem.string() + ".xml", ready = stem.string() + ".ready";
+    const std::string config = folder_ / "openbox.xml", ready = folder_ / "openbox.ready";
     WriteText(config,
               "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><theme><keepBorder>no</keepBorder></theme><applications>"
               "<application class=\"*\"><decor>no</decor></application></applications></openbox_config>\n");
-    fs::remove(ready);
     // openbox runs its start-up command once it manages windows.
     windowManager_ = std::make_unique<ChildProgram>(
         Launch{.program = Tool("openbox"),
@@ -97,18 +122,23 @@ class PlayWindow : public ::testing::Test {
     fs::remove(ready);
   }
 
-  static void TearDownTestSuite() {
-    windowManager_.reset();
-    display_.reset();
-  }
-
   void TearDown() override {
     if (player_) player_->Stop(SIGKILL);
   }
 
   std::vector<std::string> Environment() const {
     return {"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound_,
-            "KELVANE_PLAY_REPORT=1"};
+            "KELVANE_PLAY_REPORT=1", "KELVANE_PLAY_REPORT_FILE=" + reports_,
+            "XDG_CONFIG_HOME=" + folder_.path().string()};
+  }
+
+  // The report of every picture drawn so far, in order, the last ones too.
+  std::vector<Drawn> Reports() const {
+    std::vector<Drawn> all;
+    std::istringstream lines(ReadFile(reports_));
+    for (std::string line; std::getline(lines, line);)
+      if (const std::optional<Drawn> drawn = ParseTitle(line)) all.push_back(*drawn);
+    return all;
   }
 
   RunResult Xdotool(const std::vector<std::string>& arguments) const {
@@ -117,7 +147,8 @@ class PlayWindow : public ::testing::Test {
 
   // Starts kelvane with arguments, reporting in its title.
   void Spawn(const std::vector<std::string>& arguments) {
-    player_.emplace(Launch{.program = kKelvane, .arguments = arguments, .environment = Environment()});
+    player_.emplace(Launch{.program = kKelvane, .arguments = arguments, .environment = Environment(),
+                           .errors = folder_ / "said.txt", .folder = folder_.path().string()});
   }
 
   // The player's exit status once it has ended, waiting up to limit for
@@ -128,7 +159,13 @@ class PlayWindow : public ::testing::Test {
   // SDL may replace the first window it opens with one that suits the
   // renderer, and only the last one draws.
   void StartPlaying(const std::string& file, const std::vector<std::string>& options = {}) {
-    std::vector<std::string> arguments = {"play", file, "--size", "640x360"};
+    StartPlaying(std::vector<std::string>{file}, options);
+  }
+  void StartPlaying(const std::vector<std::string>& files, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> arguments = {"play"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    // At 0 dB unless asked, so that a bar's height is the file's.
+    arguments.insert(arguments.end(), {"--size", "640x360", "--gain", "0"});
     arguments.insert(arguments.end(), options.begin(), options.end());
     Spawn(arguments);
     ASSERT_TRUE(Eventually([&] {
@@ -149,7 +186,9 @@ class PlayWindow : public ::testing::Test {
       return (drawn && wanted(*drawn)) || Ended(0ms) >= 0;
     });
     if (!came || !drawn || !wanted(*drawn))
-      throw std::runtime_error("no picture " + what + (Ended(0ms) >= 0 ? ": kelvane ended" : "; the title: " + Title()));
+      throw std::runtime_error("no picture " + what +
+                               (Ended(0ms) >= 0 ? ": kelvane ended with " + std::to_string(Ended(0ms)) + ", saying " + ReadFile(folder_ / "said.txt")
+                                                : "; the title: " + Title()));
     return *drawn;
   }
 
@@ -157,7 +196,14 @@ class PlayWindow : public ::testing::Test {
     return AwaitPicture([](const Drawn&) { return true; }, "at all");
   }
 
-  void Press(const std::string& key) const { Xdotool({"key", "--window", window_, key}); }
+  // A window that the press itself closes can leave xdotool without its
+  // release, whether it then stops at an X error or not: the X server holds
+  // the key down, and every later window of the display takes it as pressed
+  // anew (a held q quits each at once). A release of its own lets it go.
+  void Press(const std::string& key) const {
+    Xdotool({"key", "--window", window_, key});
+    Xdotool({"keyup", key});
+  }
 
   // Types key and returns a picture drawn after the program handled it.
   Drawn Key(const std::string& key) {
@@ -244,16 +290,29 @@ class PlayWindow : public ::testing::Test {
     return played;
   }
 
-  static std::unique_ptr<VirtualDisplay> display_;
-  static std::unique_ptr<ChildProgram> windowManager_;
+  // SDL's silence within what the device played, in samples: how long the
+  // device ran dry, in all.
+  std::int64_t SilenceWithin() const {
+    const std::string raw = ReadFile(sound_);
+    std::vector<float> all(raw.size() / sizeof(float) / 2 * 2);
+    std::memcpy(all.data(), raw.data(), all.size() * sizeof(float));
+    std::size_t first = 0, last = all.size();
+    while (first < last && all[first] == 0.0f && all[first + 1] == 0.0f) first += 2;
+    while (last > first && all[last - 2] == 0.0f && all[last - 1] == 0.0f) last -= 2;
+    std::int64_t silent = 0;
+    for (std::size_t i = first; i < last; i += 2) silent += all[i] == 0.0f && all[i + 1] == 0.0f ? 1 : 0;
+    return silent;
+  }
+
   ScratchFolder folder_;
+  std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<ChildProgram> windowManager_;
   std::string sound_ = folder_ / "played.raw";
+  std::string reports_ = folder_ / "reports.txt";
   std::optional<ChildProgram> player_;
   std::string window_;
 };
 
-std::unique_ptr<VirtualDisplay> PlayWindow::display_;
-std::unique_ptr<ChildProgram> PlayWindow::windowManager_;
 
 // Whether the picture holds the display's three colours: the grey bars and
 // the light-blue and light-red outlines. The screen may round a channel of
@@ -378,14 +437,62 @@ TEST_F(PlayWindow, ResizesSeeksPausesAndGoesFullScreenFromTheKeyboard) {
   EXPECT_EQ(Ended(kPatience), 0);
 }
 
-TEST_F(PlayWindow, ClosesByItselfAtTheEndOfTheFile) {
-  const std::string file = Tone("short.wav", 1.0, Tones(440, 440, 0.1));
-  Spawn({"play", file, "--size", "640x360"});
-  EXPECT_EQ(Ended(kPatience), 0);
-  // The whole second was played before it closed.
-  const std::vector<float> played = Played();
-  EXPECT_NEAR(static_cast<double>(played.size() / 2), 44100.0, 441.0);
-  EXPECT_NEAR(CrossingsPerSecond(played, 0), 440.0, 10.0);
+// play ends once the end of the file is heard: the picture of the end is
+// the last, and the device has played every sample by then. A device slower
+// than the clock (the disk driver waiting twice a buffer's time between
+// buffers) holds the pictures back with it, and a slow pace of pictures
+// neither lets the device run dry nor keeps the end waiting.
+TEST_F(PlayWindow, ClosesByItselfOnceTheEndIsHeard) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> options, environment;
+  };
+  for (const Row& row : {Row{"at the display's pace", {}, {}}, Row{"at five pictures a second", {"--fps", "5"}, {}},
+                         Row{"on a slow device", {}, {"SDL_DISKAUDIODELAY=46"}}}) {
+    SCOPED_TRACE(row.what);
+    fs::remove(sound_);
+    const std::string file = Tone("short.wav", 1.0, Tones(440, 440, 0.1));
+    std::vector<std::string> arguments = {"play", file, "--size", "640x360"};
+    arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+    std::vector<std::string> environment = Environment();
+    environment.insert(environment.end(), row.environment.begin(), row.environment.end());
+    player_.emplace(Launch{.program = kKelvane, .arguments = arguments, .environment = environment,
+                           .errors = folder_ / "said.txt", .folder = folder_.path().string()});
+    ASSERT_EQ(Ended(kPatience), 0) << ReadFile(folder_ / "said.txt");
+    // The whole second was played before it closed, and only it.
+    const std::vector<float> played = Played();
+    EXPECT_NEAR(static_cast<double>(played.size() / 2), 44100.0, 441.0);
+    EXPECT_NEAR(CrossingsPerSecond(played, 0), 440.0, 10.0);
+    // Left dry between turns, the device would be silent for a third of the
+    // second; a busy machine may leave a moment of it.
+    EXPECT_LT(SilenceWithin(), kRate / 5) << "the device ran dry";
+
+    const std::vector<Drawn> reports = Reports();
+    ASSERT_FALSE(reports.empty());
+    for (std::size_t i = 1; i < reports.size(); ++i)
+      ASSERT_GE(reports[i].sample, reports[i - 1].sample) << "picture " << reports[i].frame << " went back";
+    EXPECT_EQ(reports.back().sample, kRate) << "the last picture is of the end";
+    const auto atTheEnd =
+        std::count_if(reports.begin(), reports.end(), [](const Drawn& d) { return d.sample >= kRate; });
+    EXPECT_EQ(atTheEnd, 1) << "pictures drawn once the end was heard";
+  }
+}
+
+// --fps sets the pace of the pictures: counted over two seconds of sound
+// heard, there are as many as asked for, give or take what a busy machine
+// adds or takes away.
+TEST_F(PlayWindow, DrawsThePicturesASecondThatFpsAsksFor) {
+  const std::string file = Tone("paced.wav", 3.0, Tones(440, 440, 0.1));
+  for (const int fps : {8, 24}) {
+    SCOPED_TRACE(fps);
+    Spawn({"play", file, "--size", "320x180", "--fps", std::to_string(fps)});
+    ASSERT_EQ(Ended(kPatience), 0) << ReadFile(folder_ / "said.txt");
+    const std::vector<Drawn> reports = Reports();
+    const auto within = std::count_if(reports.begin(), reports.end(),
+                                      [](const Drawn& d) { return d.sample >= kRate / 2 && d.sample < kRate * 5 / 2; });
+    EXPECT_GE(within, 2 * fps * 7 / 10);
+    EXPECT_LE(within, 2 * fps * 13 / 10);
+  }
 }
 
 // An MP3 whose header claims 65,535 frames (28 minutes) over a second of
@@ -421,6 +528,204 @@ TEST_F(PlayWindow, WithNoDisplayAtAllSaysSoAtOnce) {
                                      {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "kelvane: cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+}
+
+
+// How far the tallest bar of the picture reaches up from the centre line.
+int Reach(const Picture& picture) {
+  int best = 0;
+  for (int x = 0; x < picture.width; ++x)
+    for (int y = 0; y < picture.height / 2; ++y)
+      if ((picture.at(x, y) & 0xFFFFFF) != 0) {
+        best = std::max(best, picture.height / 2 - y);
+        break;
+      }
+  return best;
+}
+
+// Pixels of the overlay's text in a part of a screenshot: near white, which
+// the display's own colours never are.
+int TextPixels(const Picture& picture, int left, int top, int right, int bottom) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const std::uint32_t p = picture.at(x, y);
+      if ((p >> 16 & 0xFF) > 0xE0 && (p >> 8 & 0xFF) > 0xE0 && (p & 0xFF) > 0xE0) ++count;
+    }
+  return count;
+}
+
+std::string Seconds(std::int64_t sample) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.9f", static_cast<double>(sample) / kRate);
+  return text;
+}
+
+// Three files in turn: each ends into the next, N and P move between them,
+// and the title says which; the window closes after the last.
+TEST_F(PlayWindow, PlaysAListOfFilesInOrderWithNextAndPreviousKeys) {
+  const std::string first = Tone("one.wav", 1.0, Tones(400, 400, 0.12));
+  const std::string second = Tone("two.wav", 60.0, Tones(3000, 3000, 0.12));
+  const std::string third = Tone("three.wav", 1.5, Tones(1000, 1000, 0.12));
+  WriteText(folder_ / "list.m3u", "#EXTM3U\none.wav\ntwo.wav\n");
+  StartPlaying({folder_ / "list.m3u", third}, {"--gain", "0"});
+  const Drawn opening = Latest();
+  EXPECT_EQ(opening.name, "one.wav");
+  EXPECT_EQ(opening.of("item"), "1/3");
+  const Drawn next = AwaitPicture([](const Drawn& d) { return d.of("item") == "2/3"; }, "of the second file");
+  EXPECT_EQ(next.name, "two.wav") << "the first ended into the second";
+  EXPECT_EQ(next.of("status"), "2/3  two.wav") << "the status line says which";
+  AwaitPicture([](const Drawn& d) { return d.sample > kRate / 2 && d.of("item") == "2/3"; }, "into the second");
+  EXPECT_EQ(TallestColumn(TakeShot().picture, true), ColumnNearest(3000, 640));
+  EXPECT_EQ(Key("n").of("item"), "3/3");
+  EXPECT_EQ(Latest().name, "three.wav");
+  const Drawn back = Key("Prior");  // PageUp
+  EXPECT_EQ(back.of("item"), "2/3");
+  EXPECT_EQ(back.seekTo, 0) << "the file before, from its start";
+  EXPECT_EQ(Key("Next").of("item"), "3/3");  // PageDown
+  EXPECT_EQ(Ended(kPatience), 0) << "closed after the last file";
+}
+
+// Gain keys change the picture's level a decibel at a time, and the
+// screenshot key writes the module's picture as snapshot draws it.
+TEST_F(PlayWindow, GainKeysScaleThePictureAndScreenshotsMatchSnapshot) {
+  const std::string file = Tone("steady.wav", 60.0, Tones(1000, 1000, 0.1));
+  StartPlaying(file, {"--gain", "0"});
+  AwaitPicture([](const Drawn& d) { return d.sample > kRate / 2; }, "half a second in");
+  const auto shoot = [&] {
+    const std::string before = Latest().of("shot");
+    Press("s");
+    return AwaitPicture([&](const Drawn& d) { return d.of("shot") != before; }, "after the screenshot key");
+  };
+  const Drawn plain = shoot();
+  EXPECT_EQ(plain.of("status").rfind("screenshot steady-0m", 0), 0u) << plain.of("status");
+  std::istringstream shot(plain.of("shot"));
+  std::int64_t at = 0;
+  std::string name, decibels;
+  shot >> at >> name >> decibels;
+  ASSERT_TRUE(fs::exists(folder_ / name)) << name;
+  const RunResult snapshot = testing::Run(kKelvane, {"snapshot", file, "--at", Seconds(at), "--size", "640x360",
+                                                     "--no-config", "-o", folder_ / "snapshot.png"});
+  ASSERT_EQ(snapshot.status, 0) << snapshot.err;
+  const Picture pressed = ReadPng(folder_ / name);
+  EXPECT_EQ(pressed.pixels, ReadPng(folder_ / "snapshot.png").pixels) << "the screenshot is snapshot's picture";
+
+  for (int i = 0; i < 6; ++i) Key("equal");
+  const Drawn louder = AwaitPicture([](const Drawn& d) { return d.of("gain") == "6.000"; }, "six decibels up");
+  EXPECT_EQ(louder.of("auto"), "0");
+  EXPECT_EQ(louder.of("status"), "level +6 dB");
+  std::istringstream raised(shoot().of("shot"));
+  raised >> at >> name;
+  const double factor = static_cast<double>(Reach(ReadPng(folder_ / name))) / Reach(pressed);
+  EXPECT_NEAR(factor, 2.0, 0.15) << "6 dB is twice as high";
+  Key("minus");
+  EXPECT_EQ(AwaitPicture([](const Drawn& d) { return d.of("gain") == "5.000"; }, "a decibel down").of("status"),
+            "level +5 dB");
+  EXPECT_EQ(Key("a").of("auto"), "1") << "A follows the loudness";
+  EXPECT_EQ(Key("a").of("auto"), "0");
+  EXPECT_EQ(Ended(0ms), -1);
+}
+
+// The overlay shows the title, time and length on I, over the picture and
+// not in it, and hides itself; the keys show on H until H again.
+TEST_F(PlayWindow, OverlayShowsOnAKeyAndHidesItself) {
+  const std::string file = Tone("quiet.wav", 60.0, Tones(1000, 1000, 0.05));
+  StartPlaying(file);
+  AwaitPicture([](const Drawn& d) { return d.sample > kRate / 4; }, "a quarter second in");
+  EXPECT_EQ(Latest().of("info"), "0");
+  EXPECT_EQ(TextPixels(TakeShot().picture, 0, 0, 320, 90), 0) << "no text before";
+  Press("i");
+  AwaitPicture([](const Drawn& d) { return d.of("info") == "1"; }, "with the overlay");
+  Shot shown = TakeShot();
+  if (shown.after.of("info") == "1") {
+    EXPECT_GT(TextPixels(shown.picture, 0, 0, 320, 90), 50) << "the title and time, top left";
+  }
+  AwaitPicture([](const Drawn& d) { return d.of("info") == "0"; }, "with the overlay hidden again");
+  EXPECT_EQ(TextPixels(TakeShot().picture, 0, 0, 320, 90), 0) << "hidden";
+  EXPECT_EQ(Key("h").of("help"), "1");
+  EXPECT_GT(TextPixels(TakeShot().picture, 160, 60, 480, 300), 200) << "the keys, in the middle";
+  EXPECT_EQ(Key("question").of("help"), "0");
+  // A screenshot is the module's picture alone, whatever is over it.
+  Press("i");
+  AwaitPicture([](const Drawn& d) { return d.of("info") == "1"; }, "with the overlay");
+  Press("s");
+  const Drawn shot = AwaitPicture([](const Drawn& d) { return d.of("shot") != "-1 - 0.000000"; }, "shot");
+  std::istringstream words(shot.of("shot"));
+  std::int64_t at = 0;
+  std::string name;
+  words >> at >> name;
+  EXPECT_EQ(TextPixels(ReadPng(folder_ / name), 0, 0, 320, 90), 0) << "no text in the screenshot";
+}
+
+// M silences the sound and 9 and 0 turn it down and up; the picture is drawn
+// from the sound as the file has it all the while.
+TEST_F(PlayWindow, MuteAndVolumeChangeTheSoundNotThePicture) {
+  const std::string file = Tone("loud.wav", 60.0, Tones(1000, 1000, 0.2));
+  StartPlaying(file, {"--gain", "0"});
+  AwaitPicture([](const Drawn& d) { return d.sample > kRate / 2; }, "half a second in");
+  const Drawn muted = Key("m");
+  EXPECT_EQ(muted.of("mute"), "1");
+  EXPECT_EQ(muted.of("status"), "sound off");
+  const Drawn later = AwaitPicture([&](const Drawn& d) { return d.sample > muted.keyAt + kRate; }, "a second muted");
+  EXPECT_EQ(TallestColumn(TakeShot().picture, true), ColumnNearest(1000, 640)) << "still drawn while muted";
+  const Drawn unmuted = Key("m");
+  EXPECT_EQ(unmuted.of("mute"), "0");
+  EXPECT_EQ(Key("9").of("volume"), "90");
+  const Drawn softer = Key("9");
+  EXPECT_EQ(softer.of("volume"), "80");
+  EXPECT_EQ(softer.of("status"), "volume 80%");
+  AwaitPicture([&](const Drawn& d) { return d.sample > softer.keyAt + kRate / 2; }, "half a second softer");
+  Press("q");
+  ASSERT_EQ(Ended(kPatience), 0);
+  (void)later;
+
+  // What the device played: the tone, exact silence while muted for as
+  // long as the mute lasted (within what was queued), the tone again, and
+  // at the end at 80% of its height.
+  const std::string raw = ReadFile(sound_);
+  std::vector<float> all(raw.size() / sizeof(float));
+  std::memcpy(all.data(), raw.data(), all.size() * sizeof(float));
+  std::size_t first = 0;
+  while (first < all.size() && all[first] == 0.0f) ++first;
+  std::size_t longest = 0, run = 0, last = all.size();
+  while (last > first && all[last - 1] == 0.0f) --last;
+  for (std::size_t i = first; i < last; i += 2) {
+    run = all[i] == 0.0f && all[i + 1] == 0.0f ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  const double mutedFor = static_cast<double>(unmuted.keyAt - muted.keyAt) / kRate;
+  EXPECT_NEAR(static_cast<double>(longest) / kRate, mutedFor, 0.3) << "silent while muted";
+  float peak = 0.0f;
+  for (std::size_t i = last - 2 * kRate / 4; i < last; ++i) peak = std::max(peak, std::abs(all[i]));
+  EXPECT_NEAR(peak, 0.2f * 0.8f, 0.01f) << "softer at the end";
+}
+
+// A click pauses, a double-click goes full screen (and leaves the pause as
+// it was), the wheel seeks, moving the mouse shows the overlay.
+TEST_F(PlayWindow, TheMouseDoesWhatItsKeysDo) {
+  const std::string file = Tone("mouse.wav", 120.0, Tones(1000, 1000, 0.1));
+  StartPlaying(file);
+  AwaitPicture([](const Drawn& d) { return d.sample > kRate / 2; }, "half a second in");
+  const auto click = [&](const std::vector<std::string>& how) {
+    const std::int64_t keys = Latest().keys;
+    std::vector<std::string> arguments = {"mousemove", "--window", window_, "300", "200", "click"};
+    arguments.insert(arguments.end(), how.begin(), how.end());
+    Xdotool(arguments);
+    return AwaitPicture([&](const Drawn& d) { return d.keys > keys; }, "after the mouse");
+  };
+  // Clicks close together count on: the second of a pair goes full screen
+  // and undoes the pause of the first, and an odd one pauses, however
+  // soon it follows.
+  click({"--repeat", "2", "--delay", "80", "1"});
+  const Drawn full = AwaitPicture([](const Drawn& d) { return d.width == 1024 && d.height == 768; }, "full screen");
+  EXPECT_FALSE(full.paused) << "a double-click leaves the pause as it was";
+  EXPECT_TRUE(click({"1"}).paused);
+  const Drawn wheeled = click({"4"});
+  EXPECT_EQ(wheeled.seekTo, wheeled.keyAt + 5 * kRate) << "the wheel up seeks forward";
+  const Drawn down = click({"5"});
+  EXPECT_EQ(down.seekTo, std::max<std::int64_t>(down.keyAt - 5 * kRate, 0));
+  Xdotool({"mousemove", "--window", window_, "100", "100"});
+  EXPECT_EQ(AwaitPicture([](const Drawn& d) { return d.of("info") == "1"; }, "the mouse moved").of("info"), "1");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -22,6 +23,9 @@ class CaptureRing : public SampleSource {
   void Write(const float* stereo, std::size_t count, double when);
   // Samples written so far: one past the newest.
   std::int64_t written() const;
+  // Waits until more than `than` samples have been written, or until the
+  // time `until` in SdlSeconds(); returns written().
+  std::int64_t AwaitBeyond(std::int64_t than, double until) const;
   // Puts the samples written since `from` into fresh, as many of them as
   // are still held, and when the newest came (0 before any) into arrived;
   // returns written().
@@ -41,6 +45,7 @@ class CaptureRing : public SampleSource {
 
   const std::int64_t size_;
   mutable std::mutex mutex_;
+  mutable std::condition_variable wrote_;
   std::vector<float> samples_;  // interleaved stereo, sample n at n % size_
   std::int64_t written_ = 0;
   double arrived_ = 0.0;  // when the newest block came

@@ -7,6 +7,7 @@
 
 #include "audio/capture_devices.h"
 #include "audio/capture_ring.h"
+#include "audio/sample_queue.h"
 
 namespace kelvane::program {
 
@@ -28,12 +29,18 @@ class LiveCapture {
   // The newest sample of a block was captured at most this long before
   // the block came.
   double blockSeconds() const;
+  // Each block captured from Start() on is also handed to `sink`, which
+  // must outlive the capture; before Start().
+  void Record(SampleQueue* sink) { sink_ = sink; }
   void Start();
   // Throws Error once the device has stopped capturing.
   void ThrowIfStopped() const;
 
  private:
+  static void Take(void* capture, unsigned char* stream, int bytes);
+
   CaptureRing ring_;  // first: written until the device closes
+  SampleQueue* sink_ = nullptr;
   std::unique_ptr<CaptureDevice> device_;
 };
 

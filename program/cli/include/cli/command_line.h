@@ -42,8 +42,10 @@ struct SnapshotRequest {
 };
 
 struct PlayRequest {
-  std::string module, input;
+  std::string module;
+  std::vector<std::string> inputs;  // files, folders and lists, as given
   PlaySettings settings;
+  bool listDevices = false;  // print the sound devices and stop
 };
 
 struct DemoRequest {
@@ -56,9 +58,10 @@ struct ListenRequest {
   std::string module;
   bool listDevices = false;  // print the capture devices and stop
   ListenSettings settings;   // the device, the window, the level
-  // With -o: no window; --duration of the capture rendered as render does,
-  // its length in samples.
+  // With -o: the capture rendered as render does, for --duration without
+  // a window (its length in samples), else until Q or Ctrl-C with one.
   std::optional<RenderSettings> render;
+  std::optional<std::int64_t> duration;
 };
 
 using Request =

@@ -18,7 +18,7 @@ enum class ValueCompletion {
   kFiles,        // any file
   kPictures,     // PNG files
   kModuleFiles,  // .svp files and the folders that may hold them
-  kDevices,      // the capture devices, as `kelvane listen --list-devices` gives them
+  kDevices,      // the devices, as `kelvane COMMAND --list-devices` gives them for the command in hand
 };
 
 struct OptionSpec {

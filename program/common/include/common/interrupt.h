@@ -30,6 +30,12 @@ bool ReaderHasGone(int fd);
 void InstallInterruptHandlers();
 // The signal received, or 0.
 int PendingInterrupt();
+// While on, the first SIGINT or SIGTERM asks the work to stop and finish
+// what it has, as a recording does at Ctrl-C, instead of interrupting it;
+// a second one interrupts.
+void SetFirstInterruptStops(bool on);
+// Whether the first signal came while that was on.
+bool StopAsked();
 void ThrowIfInterrupted();
 // Starts a thread with both signals blocked, so they reach the thread that
 // can act on them.

@@ -1,18 +1,24 @@
 // The sound card, through SDL: stereo floats at kSampleRate are queued to
-// the default device, which takes them a buffer at a time.
+// the default device or a named one, which takes them a buffer at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "audio/sdl_sound.h"
 
 namespace kelvane::program {
 
+// The devices sound can be played on, as --device names them. Throws Error.
+std::vector<std::string> ListOutputDevices();
+
 class AudioOutput {
  public:
-  // Opens the default device, paused; throws Error.
-  AudioOutput();
+  // Opens the device of that name ("" for the default), paused; throws
+  // Error, naming the devices there are for a name that is none of them.
+  explicit AudioOutput(const std::string& device);
   ~AudioOutput();
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;

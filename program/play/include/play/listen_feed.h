@@ -28,7 +28,16 @@ class ListenFeed : public LiveFeed {
   const SampleSource& sound() const override { return capture_.ring(); }
   std::int64_t firstMoment() const override { return 0; }
   std::string Title() const override { return "Kelvane - listening to " + capture_.name(); }
-  void Start() override { capture_.Start(); }
+  std::string Heading() const override { return "listening to " + capture_.name(); }
+  std::int64_t Length() const override { return kUnknownLength; }
+  std::string ShotStem() const override { return "listen"; }
+  // Each block captured is also handed to sink, for a recording; before
+  // Start().
+  void Record(SampleQueue* sink) { capture_.Record(sink); }
+  // What is captured reaches gain by Turn().
+  void Start(LiveGain&) override { capture_.Start(); }
+  // The next block to come: the picture is drawn as soon as it has.
+  void AwaitFresh(double until) override { capture_.ring().AwaitBeyond(capture_.ring().written(), until); }
   std::int64_t Moment() const override { return capture_.ring().written(); }
   std::optional<std::int64_t> Turn(LiveGain& gain) override;
   // Live sound is neither paused nor sought.
@@ -37,6 +46,8 @@ class ListenFeed : public LiveFeed {
   std::string Report() const override { return ""; }
 
   ListenReport report() const;
+  // The device as messages name it.
+  const std::string& name() const { return capture_.name(); }
 
  private:
   LiveCapture capture_;
