@@ -84,10 +84,13 @@ TEST_P(RestartPoints, GiveTheWordsOfARunFromTheStart) {
   };
   for (const Target& t : c.targets) {
     const std::optional<RestartPoint> point = check(std::llround(t.seconds * kSampleRate));
-    if (t.point) EXPECT_TRUE(point.has_value()) << t.seconds << " s";
+    if (t.point) {
+      EXPECT_TRUE(point.has_value()) << t.seconds << " s";
+    }
     // Just past a point, where it has not settled: an earlier one.
-    if (point)
+    if (point) {
       for (const std::int64_t past : {0, 300, 1000}) check(point->output + past);
+    }
   }
 }
 

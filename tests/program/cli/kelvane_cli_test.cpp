@@ -544,12 +544,10 @@ TEST(WriteErrors, NameTheUsersPathAndTheSystemsReason) {
   // where user namespaces allow one; filling up during the render, or full
   // before it starts, where ffmpeg fails without saying why.
   fs::create_directory(folder / "small");
-  if (testing::Run(Tool("unshare"), {"-rm", "true"}).status != 0) {
-    std::cout << "no user namespaces here: the full file system is shown by the file-size limit only\n";
-    return;
-  }
+  if (testing::Run(Tool("unshare"), {"-rm", "true"}).status != 0)
+    GTEST_SKIP() << "no user namespaces here: the full file system is shown by the file-size limit only";
   for (const std::string fill : {"", "head -c 1M /dev/zero > \"$0/fill\" 2>/dev/null; "})
-    for (const std::string& output : {"v.mp4", "v.mov", "v.mkv", "v.webm", "v.nut", "f%03d.png", "shot.png"}) {
+    for (const std::string output : {"v.mp4", "v.mov", "v.mkv", "v.webm", "v.nut", "f%03d.png", "shot.png"}) {
       std::vector<std::string> command = {"-rm", "/bin/sh", "-c",
                                           "mount -t tmpfs -o size=16k kelvane \"$0\" && " + fill + "exec \"$@\"",
                                           folder / "small", kKelvane};

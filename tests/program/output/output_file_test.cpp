@@ -204,9 +204,9 @@ TEST(TemporaryName, ALaterRunRemovesWhatDeadRunsOfOursLeft) {
   testing::WriteText(folder / (".kelvane-" + dead + "-r2D2c3.part"), "");
   {
     const OutputFolder live(folder.path().string(), folder / "%d.png");
-    const OutputFolder held(folder.path().string(), folder / "%d.png");
+    const OutputFolder second(folder.path().string(), folder / "%d.png");
     std::vector<std::string> both = expected;
-    for (const OutputFolder* made : {&live, &held}) both.push_back(std::filesystem::path(made->path()).filename());
+    for (const OutputFolder* made : {&live, &second}) both.push_back(std::filesystem::path(made->path()).filename());
     std::sort(both.begin(), both.end());
     EXPECT_EQ(folder.Entries(), both);
   }
