@@ -175,14 +175,14 @@ const cases = {
     check(seen.upper.reach > tone.height / 8 && seen.lower.reach > tone.height / 8, 'the tones\' columns are not tall');
 
     // The keys of kelvane play: Space pauses, Home goes back to the start,
-    // Right goes forward 5 seconds (here, to the end of the 4), Space plays.
+    // Right goes forward 5 seconds, Space plays.
     const media = `document.getElementById('media')`;
     await page.key(' ');
     await page.waitFor(`document.body.dataset.state === 'paused' && ${media}.paused`, 'paused on Space');
     await page.key('Home');
     await page.waitFor(`${media}.currentTime === 0`, 'gone back to the start on Home');
     await page.key('ArrowRight');
-    await page.waitFor(`${media}.currentTime === ${media}.duration`, 'gone forward on Right');
+    await page.waitFor(`${media}.currentTime === 5`, 'gone forward 5 seconds on Right');
     await page.key('Home');
     await page.key(' ');
     await page.waitFor(`document.body.dataset.state === 'playing' && !${media}.paused`, 'played again on Space');

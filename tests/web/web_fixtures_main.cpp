@@ -137,8 +137,10 @@ int Run(const std::string& modulePath, const std::string& folder) {
   json += "]\n";
   ok = ok && WriteFile(folder + "/cases.json", json.data(), json.size());
 
-  // The tone: a file for the page to play, and one frame of it drawn here.
-  constexpr int kRate = 44100, kSeconds = 4, kWidth = 960, kHeight = 540;
+  // The tone: a file for the page to play, and one frame of it drawn here;
+  // long enough that on a loaded machine it still plays when the page's
+  // controls have faded, seconds after it began.
+  constexpr int kRate = 44100, kSeconds = 20, kWidth = 960, kHeight = 540;
   constexpr double kFirst = 440.0, kSecond = 2500.0, kAmplitude = 0.15;
   const auto tone = [&](double frequency, int n) { return kAmplitude * std::sin(2 * kPi * frequency * n / kRate); };
   std::vector<std::uint8_t> wav(44 + static_cast<std::size_t>(kRate) * kSeconds * 4);
