@@ -11,7 +11,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,68 @@ TEST(LineAAClip, EndPointsAreTheReferenceClipsBitForBit) {
     }
   }
   EXPECT_GT(clipped, 10000) << "too few lines were clipped to say much";
+}
+
+// Lines whose ends lie on the border lines or past them, through corners
+// and along edges, where random lines never land: an end on the border, a
+// crossing at a corner that two borders both find, a crossing that is the
+// end itself. Every pair of points of a grid of such coordinates.
+TEST(LineAAClip, EndsOnTheBorderAndThroughCornersAreTheReferenceClips) {
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (const auto& [width, height] : {std::pair{19.0, 5.0}, std::pair{64.0, 48.0}}) {
+    const double xs[] = {-7.0, -1.0, 0.0, 0.5, width / 2, width - 1, width - 0.5, width, width + 1, width + 9};
+    const double ys[] = {-5.0, -1.0, 0.0, 0.5, height / 2, height - 1, height - 0.5, height, height + 1, height + 6};
+    std::vector<std::pair<double, double>> points;
+    for (const double x : xs)
+      for (const double y : ys) points.emplace_back(x, y);
+    for (const auto& [x0, y0] : points)
+      for (const auto& [x1, y1] : points) {
+        const line_walk::ClippedLine fast = line_walk::ClipToSurface(x0, y0, x1, y1, width, height);
+        testing::reference_detail::Point start{x0, y0}, end{x1, y1};
+        const bool drawn = testing::reference_detail::Clip(start, end, width, height);
+        std::ostringstream line;
+        line << width << "x" << height << " (" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << ")";
+        ASSERT_EQ(fast.drawn, drawn) << line.str();
+        if (!drawn) continue;
+        ASSERT_EQ(bits(fast.x0), bits(start.x)) << line.str();
+        ASSERT_EQ(bits(fast.y0), bits(start.y)) << line.str();
+        ASSERT_EQ(bits(fast.x1), bits(end.x)) << line.str();
+        ASSERT_EQ(bits(fast.y1), bits(end.y)) << line.str();
+      }
+  }
+}
+
+// Lines through a corner at slopes no double holds exactly: each border's
+// crossing there is rounded on its own, so two borders may find the corner
+// a last bit apart, and the entry and exit are the two crossings farthest
+// apart, not the first two found.
+TEST(LineAAClip, LinesThroughACornerAreTheReferenceClips) {
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  const double width = 19.0, height = 5.0;
+  const double corners[][2] = {{0, 0}, {width, 0}, {0, height}, {width, height}};
+  const double steps[] = {0.1, 0.3, 0.7, 1.3, 2.9};
+  for (const auto& corner : corners)
+    for (const double sx : steps)
+      for (const double sy : steps)
+        for (const double ax : {-1.0, 1.0})
+          for (const double ay : {-1.0, 1.0})
+            for (const double before : {0.3, 1.1})
+              for (const double after : {0.7, 3.7, 40.1}) {
+                const double dx = ax * sx, dy = ay * sy;
+                const double x0 = corner[0] - before * dx, y0 = corner[1] - before * dy;
+                const double x1 = corner[0] + after * dx, y1 = corner[1] + after * dy;
+                const line_walk::ClippedLine fast = line_walk::ClipToSurface(x0, y0, x1, y1, width, height);
+                testing::reference_detail::Point start{x0, y0}, end{x1, y1};
+                const bool drawn = testing::reference_detail::Clip(start, end, width, height);
+                std::ostringstream line;
+                line << std::setprecision(17) << "(" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << ")";
+                ASSERT_EQ(fast.drawn, drawn) << line.str();
+                if (!drawn) continue;
+                ASSERT_EQ(bits(fast.x0), bits(start.x)) << line.str();
+                ASSERT_EQ(bits(fast.y0), bits(start.y)) << line.str();
+                ASSERT_EQ(bits(fast.x1), bits(end.x)) << line.str();
+                ASSERT_EQ(bits(fast.y1), bits(end.y)) << line.str();
+              }
 }
 
 // On a surface that admits no point the line returns before it clips or
