@@ -13,8 +13,19 @@
 #           kelvane's own peak resident memory (VmHWM), and ffmpeg's
 #   scaling render_bench's raw frames at 1 to 15 jobs, the base's build of it
 #           and build/bench/render_bench in turn (not part of all)
+#   encoder the .mp4 at its defaults (x264 superfast, CRF 18, AAC), 1920x1080
+#           at 60 fps for 10 s and 3840x2160 for 4 s: base, new, and ffmpeg's
+#           own showcqt -> libx264 at the same preset and CRF on the same
+#           sound, each round in a shuffled order on the same cores: seconds
+#           (medians), each side's speed against showcqt (median of the
+#           rounds' ratios), the peak resident memory of kelvane and of its
+#           ffmpeg (and showcqt's ffmpeg), the load average before and after;
+#           then SSIM and PSNR of base and new against the PNGs of the same
+#           frames (not part of all)
 #
-# Set ROUNDS (default 3) for more rounds. Needs ffmpeg. Run by hand.
+# Set ROUNDS (default 3) for more rounds; CORES (a taskset list, as 0-5)
+# runs every side of encoder on those processors alone. Needs ffmpeg. Run
+# by hand.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
@@ -142,6 +153,94 @@ if [ "$what" = memory ] || [ "$what" = all ]; then
     peak "$side: PNG 3840x2160" "$binary" -o "$work/mem-seq/%05d.png" --size 3840x2160 --fps 60 --duration 2
     rm -f "$work/mem.mp4"
     peak "$side: mp4 3840x2160" "$binary" -o "$work/mem.mp4" --size 3840x2160 --fps 60 --duration 2
+  done
+fi
+
+# watch LABEL COMMAND...: runs the command and appends to $work/LABEL.runs its
+# seconds, its own peak resident memory and its largest child's (VmHWM, in
+# MB), read from /proc every 20 ms with the shell's builtins alone.
+watch() {
+  local label=$1
+  shift
+  local start=$EPOCHREALTIME own=0 child=0 f c kids
+  ${CORES:+taskset -c "$CORES"} "$@" &
+  local pid=$!
+  while kill -0 $pid 2>/dev/null; do
+    hwm $pid && own=$HWM
+    for f in /proc/$pid/task/*/children; do
+      kids=()
+      read -r -a kids 2>/dev/null <"$f" || true
+      for c in "${kids[@]}"; do hwm "$c" && [ "$HWM" -gt "$child" ] && child=$HWM; done
+    done
+    sleep 0.02
+  done
+  wait $pid
+  awk -v a="$start" -v b="$EPOCHREALTIME" -v o="$own" -v c="$child" \
+    'BEGIN {printf "%.3f %d %d\n", b - a, o / 1024, c / 1024}' >>"$work/$label.runs"
+}
+
+# hwm PID: sets HWM to its VmHWM in kB; false when it has none (gone).
+hwm() {
+  local k v r
+  HWM=
+  while read -r k v r; do
+    [ "$k" = VmHWM: ] && HWM=$v && return 0
+  done 2>/dev/null <"/proc/$1/status"
+  return 1
+}
+
+# encoder_round SIZE SECONDS: base, new and showcqt once each, in a shuffled order.
+encoder_round() {
+  local size=$1 seconds=$2 side
+  for side in $(printf '%s\n' base new showcqt | shuf); do
+    case $side in
+      base | new)
+        local binary=$base && [ $side = new ] && binary=$new
+        watch "$side-$size" "$binary" render "$audio" -o "$work/enc-$side-$size.mp4" --size "$size" --fps 60 \
+          --duration "$seconds" -q ;;
+      showcqt)
+        watch "showcqt-$size" ffmpeg -hide_banner -loglevel error -nostdin -y -i "$audio" -filter_complex \
+          "[0:a]showcqt=s=$size:r=60[v]" -map "[v]" -map 0:a -t "$seconds" -c:v libx264 -preset superfast -crf 18 \
+          -c:a aac -b:a 192k "$work/enc-showcqt-$size.mp4" ;;
+    esac
+  done
+}
+
+# encoder_report SIZE: medians, speed against showcqt round by round, peaks.
+encoder_report() {
+  local size=$1 side
+  for side in base new showcqt; do
+    paste "$work/$side-$size.runs" "$work/showcqt-$size.runs" | awk -v side="$side" -v size="$size" '
+      function med(a, n,   i, j, t) {
+        for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+        return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+      }
+      { n++; t[n] = $1; r[n] = $4 / $1; if ($2 > own) own = $2; if ($3 > child) child = $3 }
+      END {
+        mem = side == "showcqt" ? sprintf("ffmpeg %5d MB", own) : sprintf("kelvane %4d MB  ffmpeg %5d MB  together %5d MB", own, child, own + child)
+        printf "%-9s %-9s %6.2f s  %5.2fx showcqt   %s\n", side, size, med(t, n), med(r, n), mem
+      }'
+  done
+}
+
+if [ "$what" = encoder ]; then
+  rm -f "$work"/*.runs
+  echo "cores: ${CORES:-all $(nproc) this shell may use}; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  for ((r = 0; r < rounds; ++r)); do
+    encoder_round 1920x1080 10
+    encoder_round 3840x2160 4
+  done
+  echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)  (medians of $rounds rounds)"
+  encoder_report 1920x1080
+  encoder_report 3840x2160
+  for size in 1920x1080 3840x2160; do
+    seconds=10 && [ $size = 3840x2160 ] && seconds=4
+    ref=$work/png-ref-$size
+    [ -f "$ref/$(printf '%05d' $((seconds * 60 - 1))).png" ] || { rm -rf "$ref" && mkdir -p "$ref" &&
+      "$new" render "$audio" -o "$ref/%05d.png" --size $size --fps 60 --duration $seconds -q; }
+    for side in base new; do
+      echo "  $side $size: $(ssim_psnr "$work/enc-$side-$size.mp4" "$ref/%05d.png")  $(bytes "$work/enc-$side-$size.mp4") bytes"
+    done
   done
 fi
 

@@ -3,7 +3,7 @@
 // opened, sought and fed frame by frame at a few places, through the
 // resampler where its rate is not the program's. A refusal (Error) is a
 // fine outcome; a fault, a leak of the sanitizers' kind or a hang is not.
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -19,18 +19,24 @@
 
 namespace {
 
-// One file per process, written again for each input: its name stays, so
-// the decoder sees a plain regular file as a user gives one.
-const std::string& InputPath() {
-  static const std::string path = [] {
-    char name[] = "/tmp/kelvane-fuzz-decoding-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    close(fd);
-    std::atexit([] { unlink(InputPath().c_str()); });
-    return std::string(name);
+// One file per process, in memory and named through its descriptor, written
+// again for each input: the decoder sees a plain regular file, as a user
+// gives one, and a job killed at any moment (forked jobs are ended by
+// signals, never through exit) leaves nothing behind in any folder.
+struct InputFile {
+  int fd = -1;
+  std::string path;
+};
+
+const InputFile& Input() {
+  static const InputFile file = [] {
+    InputFile made;
+    made.fd = memfd_create("kelvane-fuzz-decoding", MFD_CLOEXEC);
+    if (made.fd < 0) std::abort();
+    made.path = "/proc/self/fd/" + std::to_string(made.fd);
+    return made;
   }();
-  return path;
+  return file;
 }
 
 }  // namespace
@@ -38,16 +44,13 @@ const std::string& InputPath() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelvane;
   using namespace kelvane::program;
-  const std::string& path = InputPath();
-  {
-    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) std::abort();
-    for (std::size_t done = 0; done < size;) {
-      const ssize_t written = write(fd, data + done, size - done);
-      if (written <= 0) std::abort();
-      done += static_cast<std::size_t>(written);
-    }
-    close(fd);
+  const InputFile& input = Input();
+  const std::string& path = input.path;
+  if (ftruncate(input.fd, 0) != 0) std::abort();
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t written = pwrite(input.fd, data + done, size - done, static_cast<off_t>(done));
+    if (written <= 0) std::abort();
+    done += static_cast<std::size_t>(written);
   }
   try {
     // Both ways a length is found: counted by decoding, and the estimate.

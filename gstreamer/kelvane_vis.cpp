@@ -3,10 +3,13 @@
 #include <gst/audio/audio.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/frame_samples.h"
 #include "host/sample_clock.h"
@@ -28,8 +31,17 @@ struct VisState {
   std::shared_ptr<const ModuleLibrary> module;
   std::mutex ringLock;      // the ring, against flushes from another thread
   SampleRing ring;
-  GstClockTime nextFrom = GST_CLOCK_TIME_NONE;  // the next frame lies at or after this time
+  // The next frame lies at or after nextFrom, once started; past the
+  // clock's last time (nextFrom at its top) no frame comes until the next
+  // timeline.
+  bool started = false;
+  guint64 nextFrom = 0;
   HostFrame frame{};
+  // The base class's shading, followed through its property's notifications
+  // (reading the property while a frame renders could wait on the base
+  // class's own lock), and the module's picture when it is on.
+  std::atomic<bool> shading{false};
+  std::vector<std::uint32_t> drawn;
   // The base class's own pad functions, which these wrap.
   GstPadChainFunction baseChain = nullptr;
   GstPadEventFunction baseEvent = nullptr;
@@ -93,10 +105,19 @@ std::int64_t PositionOf(GstClockTime time) { return kelvane::host::NanosecondsTo
 
 GstClockTime TimeOf(std::int64_t position) { return kelvane::host::SampleToNanoseconds(position); }
 
-// After the ring starts afresh, frames resume at its start, not in the hole.
+// After the ring starts afresh, frames resume at its start, not in the hole;
+// never earlier than a frame already pushed on this timeline.
 void Restarted(VisState& state) {
   const GstClockTime start = TimeOf(state.ring.start());
-  if (!GST_CLOCK_TIME_IS_VALID(state.nextFrom) || start > state.nextFrom) state.nextFrom = start;
+  if (!state.started || start > state.nextFrom) state.nextFrom = start;
+  state.started = true;
+}
+
+// A new timeline: nothing heard, no frame pushed.
+void Forget(VisState& state) {
+  state.ring.Reset();
+  state.started = false;
+  state.nextFrom = 0;
 }
 
 void TakeBuffer(VisState& state, GstBuffer* buffer) {
@@ -106,10 +127,16 @@ void TakeBuffer(VisState& state, GstBuffer* buffer) {
   std::int64_t first = ring.empty() ? 0 : ring.end();
   if (GST_BUFFER_PTS_IS_VALID(buffer)) {
     const std::int64_t stamped = PositionOf(GST_BUFFER_PTS(buffer));
-    // Within a sample of where the last buffer ended is the same stream,
-    // its time rounded; further away is a jump or a hole.
+    // A stamp within one sample of where the last buffer ended (end - 1 to
+    // end + 1) continues the stream there: a stamp is a time rounded to the
+    // nanosecond, made by upstream from its own count, and rounded again to
+    // a sample here, so a contiguous stream may land a sample early or
+    // late. Two samples or more away is a hole (silence up to the stamp) or
+    // a jump back (the ring starts afresh), as is any buffer marked as a
+    // discontinuity.
+    constexpr std::int64_t kFollowsWithin = 1;
     const bool follows = !ring.empty() && !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DISCONT) &&
-                         stamped >= ring.end() - 1 && stamped <= ring.end() + 1;
+                         stamped >= ring.end() - kFollowsWithin && stamped <= ring.end() + kFollowsWithin;
     if (!follows) first = stamped;
   }
   bool afresh = false;
@@ -139,11 +166,15 @@ GstFlowReturn PushFrameTime(VisState& state, GstPad* pad, GstObject* parent, Gst
   return state.baseChain(pad, parent, chunk);
 }
 
-// Every frame on the grid n/F whose samples have all arrived.
+// Every frame on the grid n/F whose samples have all arrived, up to the
+// clock's last valid time: a frame whose time lies beyond it (GStreamer's
+// scaling saturates there) is never made, so the frames end at the top of
+// the range instead of wrapping to 0.
 GstFlowReturn PushFrames(VisState& state, GstAudioVisualizer* scope, GstPad* pad, GstObject* parent) {
   GstClockTime from = GST_CLOCK_TIME_NONE;
   {
     const std::lock_guard<std::mutex> hold(state.ringLock);
+    if (!state.started) return GST_FLOW_OK;
     from = state.nextFrom;
   }
   if (!GST_CLOCK_TIME_IS_VALID(from)) return GST_FLOW_OK;
@@ -161,11 +192,12 @@ GstFlowReturn PushFrames(VisState& state, GstAudioVisualizer* scope, GstPad* pad
     GstClockTime time = GST_CLOCK_TIME_NONE;
     {
       const std::lock_guard<std::mutex> hold(state.ringLock);
-      if (!GST_CLOCK_TIME_IS_VALID(state.nextFrom)) return GST_FLOW_OK;
+      if (!state.started) return GST_FLOW_OK;
       const guint64 frame = gst_util_uint64_scale_ceil(state.nextFrom, rateN, rateD * GST_SECOND);
       time = gst_util_uint64_scale(frame, rateD * GST_SECOND, rateN);
+      if (!GST_CLOCK_TIME_IS_VALID(time)) return GST_FLOW_OK;
       if (state.ring.empty() || PositionOf(time) >= state.ring.end()) return GST_FLOW_OK;
-      state.nextFrom = time + 1;
+      state.nextFrom = time + 1;  // at most the top: time is below it
     }
     const GstFlowReturn flow = PushFrameTime(state, pad, parent, time, scope->req_spf);
     if (flow != GST_FLOW_OK) return flow;
@@ -186,8 +218,7 @@ gboolean Event(GstPad* pad, GstObject* parent, GstEvent* event) {
     case GST_EVENT_SEGMENT: {
       // A seek or a new stream: a new timeline, nothing of the old one heard.
       const std::lock_guard<std::mutex> hold(state.ringLock);
-      state.ring.Reset();
-      state.nextFrom = GST_CLOCK_TIME_NONE;
+      Forget(state);
       break;
     }
     case GST_EVENT_GAP: {
@@ -195,7 +226,9 @@ gboolean Event(GstPad* pad, GstObject* parent, GstEvent* event) {
       GstClockTime time = GST_CLOCK_TIME_NONE, duration = GST_CLOCK_TIME_NONE;
       gst_event_parse_gap(event, &time, &duration);
       if (!GST_CLOCK_TIME_IS_VALID(time) || !GST_CLOCK_TIME_IS_VALID(duration) || duration == 0) break;
-      const std::int64_t first = PositionOf(time), last = PositionOf(time + duration);
+      // Its end, where it would lie beyond the clock, at the clock's top.
+      const GstClockTime end = time + std::min<guint64>(duration, GST_CLOCK_TIME_NONE - time);
+      const std::int64_t first = PositionOf(time), last = PositionOf(end);
       {
         const std::lock_guard<std::mutex> hold(state.ringLock);
         if (last > first && state.ring.WriteSilence(first, static_cast<std::size_t>(last - first)))
@@ -215,6 +248,24 @@ gboolean Setup(GstAudioVisualizer* scope) {
   return TRUE;
 }
 
+// With shading on, the base class hands Render the last frame shaded and
+// expects the new picture drawn over it. The module clears its buffer to 0
+// and every pixel it draws has 0xFF in its top byte, so its picture goes to
+// a buffer of its own and only the pixels it drew cover the shaded frame.
+void DrawOverShaded(VisState& state, GstVideoFrame* video) {
+  const int width = GST_VIDEO_FRAME_WIDTH(video), height = GST_VIDEO_FRAME_HEIGHT(video);
+  state.drawn.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  state.module->info().render(state.drawn.data(), width, height, width, &state.frame);
+  auto* bytes = static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(video, 0));
+  const gint stride = GST_VIDEO_FRAME_PLANE_STRIDE(video, 0);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(bytes + static_cast<std::ptrdiff_t>(y) * stride);
+    const std::uint32_t* picture = state.drawn.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    for (int x = 0; x < width; ++x)
+      if ((picture[x] >> 24) != 0) row[x] = picture[x];
+  }
+}
+
 // The audio the base class passes is PushFrameTime's stand-in; the frame's
 // samples come from the ring, by the frame's time.
 gboolean Render(GstAudioVisualizer* scope, GstBuffer*, GstVideoFrame* video) {
@@ -227,11 +278,21 @@ gboolean Render(GstAudioVisualizer* scope, GstBuffer*, GstVideoFrame* video) {
     GST_LOG_OBJECT(scope, "frame at %" GST_TIME_FORMAT ": samples to %" G_GINT64_FORMAT " of %" G_GINT64_FORMAT,
                    GST_TIME_ARGS(time), end, state.ring.end());
   }
+  if (state.shading.load()) {
+    DrawOverShaded(state, video);
+    return TRUE;
+  }
   const gint stride = GST_VIDEO_FRAME_PLANE_STRIDE(video, 0);
   auto* pixels = static_cast<std::uint32_t*>(GST_VIDEO_FRAME_PLANE_DATA(video, 0));
   state.module->info().render(pixels, GST_VIDEO_FRAME_WIDTH(video), GST_VIDEO_FRAME_HEIGHT(video),
                               stride / 4, &state.frame);
   return TRUE;
+}
+
+void ShaderChanged(GObject* object, GParamSpec*, gpointer) {
+  GstAudioVisualizerShader shader = GST_AUDIO_VISUALIZER_SHADER_NONE;
+  g_object_get(object, "shader", &shader, nullptr);
+  StateOf(object).shading.store(shader != GST_AUDIO_VISUALIZER_SHADER_NONE);
 }
 
 bool LoadModule(KelvaneVis* self) {
@@ -259,8 +320,7 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
   const GstStateChangeReturn result = GST_ELEMENT_CLASS(kelvane_vis_parent_class)->change_state(element, transition);
   if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) {
     const std::lock_guard<std::mutex> hold(StateOf(self).ringLock);
-    StateOf(self).ring.Reset();
-    StateOf(self).nextFrom = GST_CLOCK_TIME_NONE;
+    Forget(StateOf(self));
   } else if (transition == GST_STATE_CHANGE_READY_TO_NULL) {
     const std::lock_guard<std::mutex> hold(StateOf(self).lock);
     StateOf(self).module.reset();
@@ -325,9 +385,12 @@ static void kelvane_vis_class_init(KelvaneVisClass* klass) {
 static void kelvane_vis_init(KelvaneVis* self) {
   self->state = new VisState;
   GST_AUDIO_VISUALIZER(self)->req_spf = kelvane::host::kFrameSamples;
-  // The module clears and redraws every pixel, so the base class's shading
-  // of the last frame could never show; it would only cost a copy a frame.
+  // Unshaded unless asked: each frame is then the module's picture alone,
+  // as kelvane draws it. Asked, the trails of the last frames show where
+  // the module draws nothing, as with any visualiser of this base class.
+  g_signal_connect(self, "notify::shader", G_CALLBACK(ShaderChanged), nullptr);
   g_object_set(self, "shader", GST_AUDIO_VISUALIZER_SHADER_NONE, nullptr);
+  ShaderChanged(G_OBJECT(self), nullptr, nullptr);  // notifications wait for the end of construction
   GstPad* sink = gst_element_get_static_pad(GST_ELEMENT(self), "sink");
   self->state->baseChain = GST_PAD_CHAINFUNC(sink);
   self->state->baseEvent = GST_PAD_EVENTFUNC(sink);

@@ -56,8 +56,15 @@ ModuleLibrary::ModuleLibrary(const std::string& path) {
     error_ = path + " is not a Kelvane module: it has no " + kQueryModuleSymbol;
     return;
   }
-  info_ = query();
-  if (info_ == nullptr) error_ = path + ": " + kQueryModuleSymbol + " returned no descriptor";
+  const ModuleInfo* info = query();
+  if (info == nullptr) {
+    error_ = path + ": " + kQueryModuleSymbol + " returned no descriptor";
+  } else if (info->init == nullptr || info->render == nullptr) {
+    // Every host calls both; a descriptor without them would be called through null.
+    error_ = path + ": its descriptor names no init or render entry point";
+  } else {
+    info_ = info;
+  }
 }
 
 ModuleLibrary::~ModuleLibrary() {

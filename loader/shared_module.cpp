@@ -36,10 +36,6 @@ std::shared_ptr<const ModuleLibrary> AcquireModule(const std::string& path, std:
     // same descriptor; the extra reference closes again here.
     if (auto shared = found->second.lock()) return shared;
   }
-  if (info->init == nullptr || info->render == nullptr) {
-    *error = path + ": its descriptor names no init or render entry point";
-    return nullptr;
-  }
   info->init();
   std::shared_ptr<const ModuleLibrary> shared(library.release(), [](const ModuleLibrary* done) {
     Registry& r = TheRegistry();

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <new>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "common/escaped.h"
 #include "common/fault_guard.h"
 #include "common/interrupt.h"
+#include "common/usable_cores.h"
 
 namespace {
 
@@ -43,9 +43,8 @@ int main(int argc, char** argv) {
   QuietLibraries();
   InstallFaultHandlers(fileno(UserMessages()));
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
   try {
-    return Run(ParseCommandLine(args, "", cores > 0 ? cores : 1));
+    return Run(ParseCommandLine(args, "", UsableCores()));
   } catch (const UsageError& error) {
     const std::string command = error.command().empty() ? "kelvane" : "kelvane " + error.command();
     std::fprintf(UserMessages(), "%s: %s (see '%s --help')\n", command.c_str(), Escaped(error.what()).c_str(),

@@ -1,7 +1,9 @@
 #include "audio/audio_file.h"
 
 #include <algorithm>
-#include <numeric>
+#include <deque>
+#include <mutex>
+#include <new>
 #include <vector>
 
 #include "audio/media_decoder.h"
@@ -13,10 +15,9 @@ namespace kelvane::program {
 namespace {
 
 constexpr std::size_t kBlockSamples = 4096;
-// Output samples run through the filter before the first one wanted after a
-// seek, so that it has settled by then.
-constexpr std::int64_t kPreroll = 8192;
 constexpr std::int64_t kMaxSamples = static_cast<std::int64_t>(kMaxSeconds) * kSampleRate;
+// Streams kept once given back: play reads the sound and the picture apart.
+constexpr std::size_t kParked = 2;
 
 // The nearest whole sample at kSampleRate, as the resampler makes it; whole
 // seconds apart so that no product leaves 64 bits.
@@ -27,31 +28,36 @@ std::int64_t LengthAtSampleRate(std::int64_t samples, std::int64_t rate) {
 
 class AudioFileStream : public SampleStream {
  public:
-  AudioFileStream(const std::string& path, std::int64_t fileSamples, bool exact, std::int64_t length,
-                  std::int64_t first, bool estimated)
-      : reader_(std::make_unique<MediaDecoder>(path, fileSamples, exact)),
-        length_(length),
-        position_(first),
-        estimated_(estimated) {
-    const std::int64_t rate = reader_->rate();
-    if (rate == kSampleRate) {
-      reader_->Seek(std::max<std::int64_t>(first, 0));
-      return;
-    }
-    StartResampler();
-    // Start the filter at an input sample that falls exactly on an output
-    // sample, so that the output keeps the same time grid as from the start.
-    const std::int64_t common = std::gcd(rate, static_cast<std::int64_t>(kSampleRate));
-    const std::int64_t inputPeriod = rate / common, outputPeriod = kSampleRate / common;
-    const std::int64_t periods = std::max<std::int64_t>(0, first - kPreroll) / outputPeriod;
-    reader_->Seek(periods * inputPeriod);
-    discard_ = std::max<std::int64_t>(first, 0) - periods * outputPeriod;
+  // A file from its start.
+  AudioFileStream(const std::string& path, std::int64_t fileSamples, bool exact, std::int64_t length, bool estimated)
+      : reader_(std::make_unique<MediaDecoder>(path, fileSamples, exact)), length_(length), estimated_(estimated) {
+    if (reader_->rate() != kSampleRate) StartResampler();
   }
 
   // A source read once, from its start, whose length shows at its end.
   explicit AudioFileStream(std::unique_ptr<MediaDecoder> reader)
-      : reader_(std::move(reader)), length_(kMaxSamples + 1), position_(0), readOnce_(true) {
+      : reader_(std::move(reader)), length_(kMaxSamples + 1), readOnce_(true) {
     if (reader_->rate() != kSampleRate) StartResampler();
+  }
+
+  std::int64_t position() const { return position_; }
+
+  // Moves on to sample `first` (negative: silence first), from a position
+  // at or before it, the sample at 0 or before for a new stream. The
+  // resampler is never started afresh partway: its output then differs from
+  // a reading from the start in the last bits, which the pictures' 8-bit
+  // samples now and then show, so what lies before is read and dropped.
+  void MoveTo(std::int64_t first) {
+    if (first <= position_) {
+      position_ = std::min(first, position_);
+      return;
+    }
+    const std::int64_t from = std::max<std::int64_t>(position_, 0);
+    if (resampler_ == nullptr)
+      reader_->Seek(std::max<std::int64_t>(first, 0));
+    else
+      discard_ += std::max<std::int64_t>(first, 0) - from;
+    position_ = first;
   }
 
   std::size_t Read(float* stereo, std::size_t count) override {
@@ -139,11 +145,11 @@ class AudioFileStream : public SampleStream {
   std::unique_ptr<MediaDecoder> reader_;
   std::unique_ptr<Resampler> resampler_;
   std::int64_t length_;
-  std::int64_t position_;     // sample at kSampleRate that Read gives next
+  std::int64_t position_ = 0;  // sample at kSampleRate that Read gives next
   bool readOnce_ = false;     // length_ is a bound until the input ends
   bool estimated_ = false;    // length_ is the header's guess, not a count
   std::int64_t inputSamples_ = 0;
-  std::int64_t discard_ = 0;  // filter output before position_, from the pre-roll
+  std::int64_t discard_ = 0;  // filter output before position_, still to drop
   std::vector<float> input_, output_;
   std::size_t inputAt_ = 0, inputEnd_ = 0, outputAt_ = 0, outputEnd_ = 0;
   bool inputEnded_ = false, drained_ = false;
@@ -151,7 +157,69 @@ class AudioFileStream : public SampleStream {
 
 }  // namespace
 
-AudioFile::AudioFile(std::string path, bool estimatedLength) : path_(std::move(path)) {
+// Streams given back, kept to go on from: a later stream from at or past
+// one of them reads on from there, which spares a reading from the start
+// where no jump can be made (and costs nothing where one can).
+struct AudioFile::Park {
+  std::mutex mutex;
+  std::deque<std::unique_ptr<AudioFileStream>> streams;  // the latest given back last
+
+  // The stream furthest on at or before first, if any.
+  std::unique_ptr<AudioFileStream> Take(std::int64_t first) {
+    const std::lock_guard lock(mutex);
+    auto best = streams.end();
+    for (auto it = streams.begin(); it != streams.end(); ++it)
+      if ((*it)->position() <= first && (best == streams.end() || (*it)->position() > (*best)->position())) best = it;
+    if (best == streams.end()) return nullptr;
+    std::unique_ptr<AudioFileStream> taken = std::move(*best);
+    streams.erase(best);
+    return taken;
+  }
+
+  void Give(std::unique_ptr<AudioFileStream> stream) {
+    std::unique_ptr<AudioFileStream> oldest;
+    const std::lock_guard lock(mutex);
+    streams.push_back(std::move(stream));
+    if (streams.size() > kParked) {
+      oldest = std::move(streams.front());
+      streams.pop_front();
+    }
+  }
+};
+
+namespace {
+
+// A stream of the file that goes back to its park when done with, unless
+// reading it failed.
+class ParkedStream : public SampleStream {
+ public:
+  ParkedStream(std::unique_ptr<AudioFileStream> stream, std::shared_ptr<AudioFile::Park> park)
+      : stream_(std::move(stream)), park_(std::move(park)) {}
+  ~ParkedStream() override {
+    if (failed_) return;
+    try {
+      park_->Give(std::move(stream_));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  std::size_t Read(float* stereo, std::size_t count) override {
+    failed_ = true;
+    const std::size_t got = stream_->Read(stereo, count);
+    failed_ = false;
+    return got;
+  }
+
+ private:
+  std::unique_ptr<AudioFileStream> stream_;
+  std::shared_ptr<AudioFile::Park> park_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+AudioFile::AudioFile(std::string path, bool estimatedLength)
+    : path_(std::move(path)), park_(std::make_shared<Park>()) {
   const MediaDecoder reader(path_, -1, false,
                             estimatedLength ? MediaDecoder::Length::kEstimated : MediaDecoder::Length::kCounted);
   rate_ = reader.rate();
@@ -167,8 +235,13 @@ AudioFile::AudioFile(std::string path, bool estimatedLength) : path_(std::move(p
   if (rate_ != kSampleRate) Resampler check(rate_);
 }
 
+AudioFile::~AudioFile() = default;
+
 std::unique_ptr<SampleStream> AudioFile::Open(std::int64_t first) const {
-  return std::make_unique<AudioFileStream>(path_, fileSamples_, exact_, length_, first, estimated_);
+  std::unique_ptr<AudioFileStream> stream = first >= 0 ? park_->Take(first) : nullptr;
+  if (stream == nullptr) stream = std::make_unique<AudioFileStream>(path_, fileSamples_, exact_, length_, estimated_);
+  stream->MoveTo(first);
+  return std::make_unique<ParkedStream>(std::move(stream), park_);
 }
 
 std::unique_ptr<SampleStream> StreamFromStart(std::unique_ptr<MediaDecoder> decoder) {
@@ -176,3 +249,4 @@ std::unique_ptr<SampleStream> StreamFromStart(std::unique_ptr<MediaDecoder> deco
 }
 
 }  // namespace kelvane::program
+

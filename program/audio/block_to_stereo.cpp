@@ -5,11 +5,24 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 namespace kelvane::program {
 namespace {
+
+// Far beyond any sound (120 dB over full scale), and far below what makes
+// an encoder refuse its input (AAC's, at about 3e11).
+constexpr double kLoudest = 1 << 20;
+
+// A sample in floating point as one the picture and every encoder take:
+// not a number and infinities are silence, a size beyond kLoudest is held
+// there, as are doubles past a float's range.
+float Sane(double sample) {
+  if (!std::isfinite(sample)) return 0.0f;
+  return static_cast<float>(std::clamp(sample, -kLoudest, kLoudest));
+}
 
 template <typename Sample, typename ToFloat>
 void Spread(const AVFrame& block, std::size_t count, float* stereo, ToFloat toFloat) {
@@ -49,10 +62,10 @@ bool ToStereo(const AVFrame& block, float* stereo) {
       });
       return true;
     case AV_SAMPLE_FMT_FLT:
-      Spread<float>(block, count, stereo, [](float s) { return s; });
+      Spread<float>(block, count, stereo, [](float s) { return Sane(s); });
       return true;
     case AV_SAMPLE_FMT_DBL:
-      Spread<double>(block, count, stereo, [](double s) { return static_cast<float>(s); });
+      Spread<double>(block, count, stereo, [](double s) { return Sane(s); });
       return true;
     default:
       return false;

@@ -1,6 +1,8 @@
 // A decoded block as interleaved stereo floats, from any sample format
 // FFmpeg decodes to, planar or packed: a mono block feeds both channels, of
-// more channels the first two are kept.
+// more channels the first two are kept. Floating-point samples that are not
+// numbers or infinite are silence here, so that the pictures and the sound
+// every encoder is given agree.
 #pragma once
 
 extern "C" {

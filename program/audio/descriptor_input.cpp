@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -29,9 +30,16 @@ int NamedDescriptor(const std::string& path) {
 }
 
 // Reads from the descriptor, waking every tenth of a second to notice
-// Ctrl-C, so that a pipe that never delivers cannot hold the program.
+// Ctrl-C, so that a pipe that never delivers cannot hold the program; a
+// regular file only up to the size its reader sees.
 int ReadPacket(void* opaque, std::uint8_t* buffer, int size) {
   auto* input = static_cast<DescriptorInput*>(opaque);
+  if (input->size >= 0) {
+    if (input->offset >= input->size) return AVERROR_EOF;
+    size = static_cast<int>(std::min<std::int64_t>(size, input->size - input->offset));
+  }
+  if (input->bytesRead >= input->readUntil) return AVERROR_EOF;
+  size = static_cast<int>(std::min<std::int64_t>(size, input->readUntil - input->bytesRead));
   while (true) {
     if (PendingInterrupt() != 0) return AVERROR_EXIT;
     pollfd wait{input->fd, POLLIN, 0};
@@ -45,18 +53,21 @@ int ReadPacket(void* opaque, std::uint8_t* buffer, int size) {
     }
     if (got == 0) return AVERROR_EOF;
     input->bytesRead += got;
+    input->offset += got;
     return static_cast<int>(got);
   }
 }
 
+// The size is the one taken at opening: FFmpeg's WAV reader asks for it at
+// every chunk it walks, and a file's end of zeros holds millions of empty
+// chunks.
 std::int64_t SeekPacket(void* opaque, std::int64_t offset, int whence) {
-  const auto* input = static_cast<const DescriptorInput*>(opaque);
-  if (whence == AVSEEK_SIZE) {
-    struct stat status{};
-    return fstat(input->fd, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
-  }
+  auto* input = static_cast<DescriptorInput*>(opaque);
+  if (whence == AVSEEK_SIZE) return input->size;
   const off_t at = ::lseek(input->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-  return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+  if (at < 0) return AVERROR(errno);
+  input->offset = at;
+  return static_cast<std::int64_t>(at);
 }
 
 // The descriptor of path, or of standard input for "-"; sets regular.
@@ -92,6 +103,11 @@ DescriptorInput::~DescriptorInput() {
 bool OpenDescriptorInput(const std::string& path, const std::string& name, DescriptorInput& input) {
   bool regular = false;
   input.fd = OpenDescriptor(path, regular);
+  if (regular) {
+    struct stat status{};
+    if (fstat(input.fd, &status) != 0) throw Error("cannot read " + name + ": " + std::strerror(errno));
+    input.size = static_cast<std::int64_t>(status.st_size);
+  }
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
   if (buffer == nullptr) throw Error("out of memory opening " + name);
   input.io = avio_alloc_context(buffer, kIoBufferBytes, 0, &input, &ReadPacket, nullptr,

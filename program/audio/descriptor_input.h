@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace kelvane::program {
@@ -16,6 +17,13 @@ namespace kelvane::program {
 struct DescriptorInput {
   int fd = -1;
   std::int64_t bytesRead = 0;
+  // A regular file's: the bytes a reader sees, the file's size when it was
+  // opened unless set lower (as the end of what a header says it holds),
+  // and where reading goes on.
+  std::int64_t size = -1, offset = 0;
+  // Reading stops here (as at an end) until moved: a demuxer that looks for
+  // its next packet through a long end of zeros would read it all.
+  std::int64_t readUntil = std::numeric_limits<std::int64_t>::max();
   AVIOContext* io = nullptr;
   bool refused = false;  // the input asked to open something else
 

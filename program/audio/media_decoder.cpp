@@ -37,7 +37,10 @@ MediaDecoder::MediaDecoder(const std::string& path, std::int64_t knownSamples, b
   const DecodingScope decoding;
   InstallLogOnce();
   Open();
-  if (!regular_) return;
+  if (!regular_) {
+    HeaderLength();
+    return;
+  }
   if (knownSamples >= 0) {
     samples_ = knownSamples;
     exactLength_ = knownExact;

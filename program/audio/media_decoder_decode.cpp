@@ -34,7 +34,9 @@ std::size_t TakeBlock(const AVFrame& f, const std::string& name, int& rate, std:
 // Sends the codec the next packet of the audio stream, or at the end of the
 // input the end of the stream.
 void SendPacket(MediaDecoderParts& p, const std::string& name) {
+  const PacketReadLimit limit(p.input);
   int result = av_read_frame(p.format, p.packet);
+  if (result < 0 && limit.reached()) Damaged(name, kNoPacketFound);
   if (result == AVERROR_EOF ||
       (result < 0 && avio_feof(p.input.io) && result != AVERROR_EXIT && p.log.empty())) {
     p.flushing = true;
@@ -42,6 +44,12 @@ void SendPacket(MediaDecoderParts& p, const std::string& name) {
     if (result < 0 && result != AVERROR_EOF) Failed(p, name, result);
     return;
   }
+  // Not damage where the demuxer cannot reach back: a file that only a
+  // reader that can seek reads whole.
+  if ((result < 0 || !p.log.empty()) && p.indexAfterMedia && result != AVERROR_EXIT && PendingInterrupt() == 0)
+    throw Error(name + " is an MP4 whose index follows its media, which audio read once has passed when the " +
+                "index tells where it is: give the file itself, or move the index to the front " +
+                "(ffmpeg -i IN -c copy -movflags +faststart OUT)");
   if (result < 0 || !p.log.empty()) Failed(p, name, result);
   if (p.packet->stream_index != p.stream) {
     av_packet_unref(p.packet);

@@ -14,18 +14,21 @@ namespace {
 // What a streaming writer puts in a RIFF size it cannot go back to fill.
 bool IsPlaceholderSize(std::int64_t bytes) { return bytes >= 0xFFFF0000LL && bytes <= 0xFFFFFFFFLL; }
 
-// The bytes a raw-sample stream's header claims for `samples`, where that
-// is more than the file holds from the audio's start.
-std::optional<std::int64_t> ClaimedBeyondTheFile(const MediaDecoderParts& p, const AVStream& stream,
-                                                 std::int64_t samples) {
+// The bytes a raw-sample stream's header claims: a WAV's or Wave64's data
+// chunk as the file has it, else the count of samples FFmpeg kept from the
+// header; -1 where the sizes were never filled in and the samples run to
+// the end of the file; nullopt where nothing is claimed.
+std::optional<std::int64_t> RawSampleClaim(const MediaDecoderParts& p, const AVStream& stream, int rate) {
   const int blockAlign = stream.codecpar->block_align;
   if (!IsPcm(stream.codecpar->codec_id) || blockAlign <= 0) return std::nullopt;
-  const std::int64_t size = avio_size(p.input.io);
-  const std::int64_t start = std::max<std::int64_t>(p.firstPacketAt, 0);
+  if (p.wave) return p.wave->sized ? p.wave->dataBytes : -1;
+  std::int64_t samples = stream.nb_frames > 0 ? stream.nb_frames : 0;
+  if (stream.duration > 0 && p.format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
+    samples = std::max(samples, av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate}));
+  if (samples <= 0) return std::nullopt;
   const bool huge = samples > (std::int64_t{1} << 50) / blockAlign;
   const std::int64_t claimed = huge ? std::int64_t{1} << 50 : samples * blockAlign;
-  if (size > 0 && claimed > size - start) return claimed;
-  return std::nullopt;
+  return IsPlaceholderSize(claimed) || IsPlaceholderSize(claimed + 36) ? -1 : claimed;
 }
 
 }  // namespace
@@ -37,18 +40,25 @@ void MediaDecoder::FindLength(Length length) {
                         (codec->props & AV_CODEC_PROP_LOSSY) == 0;
   const bool headerLength = stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
                             parts_->format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
-  if (lossless && headerLength) {
+  const std::optional<std::int64_t> claimed = RawSampleClaim(*parts_, *stream, rate_);
+  const std::int64_t available = parts_->input.size - std::max<std::int64_t>(parts_->firstPacketAt, 0);
+  if (claimed && *claimed < 0 && available >= 0) {
+    // Sizes never filled in: raw samples to the end of the file, whose
+    // length tells how many without reading them.
+    const int blockAlign = stream->codecpar->block_align;
+    if (available % blockAlign != 0) Damaged(name_, "the stream ends partway through a sample");
+    samples_ = available / blockAlign;
+  } else if (claimed && *claimed > available) {
+    // A raw-sample file shorter than its header says is cut.
+    throw Error(name_ + " is truncated: its header promises more audio than the file holds");
+  } else if (claimed) {
+    samples_ = *claimed / stream->codecpar->block_align;
+    exactLength_ = true;
+  } else if (lossless && headerLength) {
     // A lossless codec's container counts its samples; an early end is
     // damage, not the end.
     samples_ = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate_});
     exactLength_ = true;
-    if (const auto claimed = ClaimedBeyondTheFile(*parts_, *stream, samples_)) {
-      if (!IsPlaceholderSize(*claimed) && !IsPlaceholderSize(*claimed + 36))
-        throw Error(name_ + " is truncated: its header promises more audio than the file holds");
-      // Sizes never filled in: the audio runs to the end of the file.
-      samples_ = CountSamples();
-      exactLength_ = false;
-    }
   } else if (length == Length::kEstimated && (headerLength || parts_->format->duration > 0)) {
     // Where the estimate is off, the audio ends early (and that is its end)
     // or is cut at the estimate.
@@ -59,6 +69,23 @@ void MediaDecoder::FindLength(Length length) {
     samples_ = CountSamples();
   }
   if (samples_ <= 0) throw Error(name_ + " holds no audio");
+}
+
+void MediaDecoder::HeaderLength() {
+  // Read once as a file is read: to the end its header gives, damaged where
+  // it ends before (a file cut short of its header is refused either way).
+  const AVStream* stream = parts_->format->streams[parts_->stream];
+  const AVCodecDescriptor* codec = avcodec_descriptor_get(stream->codecpar->codec_id);
+  const bool lossless = codec != nullptr && (codec->props & AV_CODEC_PROP_LOSSLESS) != 0 &&
+                        (codec->props & AV_CODEC_PROP_LOSSY) == 0;
+  const int blockAlign = stream->codecpar->block_align;
+  if (IsPcm(stream->codecpar->codec_id) && parts_->wave) {
+    if (parts_->wave->sized && blockAlign > 0) samples_ = parts_->wave->dataBytes / blockAlign;
+  } else if (lossless && stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
+             parts_->format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+    samples_ = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate_});
+  }
+  exactLength_ = samples_ >= 0;
 }
 
 std::int64_t MediaDecoder::CountSamples() {

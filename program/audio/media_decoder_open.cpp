@@ -1,6 +1,7 @@
 // Opening a source: the format told from its first bytes, the refusals of
 // what is not audio we read, the audio stream and its decoder, and the first
 // decoded block.
+#include <algorithm>
 #include <cstring>
 
 #include "common/error.h"
@@ -34,6 +35,27 @@ bool StartsLikeAContainer(const std::uint8_t* bytes, std::ptrdiff_t size) {
   for (const char* magic : {"RIFF", "RF64", "FORM", "fLaC", "OggS", "caff", "wvpk", "\x1a\x45\xdf\xa3"})
     if (start == magic) return true;
   return std::string(reinterpret_cast<const char*>(bytes) + 4, 4) == "ftyp";
+}
+
+// Whether bytes from the start of an MP4 or QuickTime file reach its media
+// (mdat) before its index (moov): read once, the media has gone by when the
+// index tells where it is. Top-level boxes only; false where neither shows.
+bool IndexFollowsMedia(const std::uint8_t* bytes, std::size_t size) {
+  const auto word = [&](std::size_t at, int width) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < width; ++i) value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+    return value;
+  };
+  for (std::size_t at = 0; at + 16 <= size;) {
+    const std::string type(reinterpret_cast<const char*>(bytes) + at + 4, 4);
+    if (type == "moov") return false;
+    if (type == "mdat") return true;
+    std::uint64_t length = word(at, 4);
+    if (length == 1) length = word(at + 8, 8);
+    if (length < 8 || length > size - at) return false;
+    at += static_cast<std::size_t>(length);
+  }
+  return false;
 }
 
 // A format context that reads through the decoder's descriptor alone.
@@ -79,7 +101,11 @@ void OpenContainer(MediaDecoderParts& p, const AVInputFormat* kind, int score, c
     if (score <= AVPROBE_SCORE_EXTENSION) Unsupported(name);
     Damaged(name, std::string(kind->name) + ": " + (p.log.empty() ? ErrorText(result) : p.log));
   }
-  result = avformat_find_stream_info(p.format, nullptr);
+  {
+    const PacketReadLimit limit(p.input);
+    result = avformat_find_stream_info(p.format, nullptr);
+    if (limit.reached()) Damaged(name, kNoPacketFound);
+  }
   ThrowIfInterrupted();
   if (p.input.refused) NamesOtherFiles(name);
   if (result < 0) Damaged(name, ErrorText(result));
@@ -111,6 +137,10 @@ void OpenCodec(MediaDecoderParts& p, const std::string& name) {
   // The reference decoder for Opus where there is one, as players use.
   const AVCodec* decoder = parameters->codec_id == AV_CODEC_ID_OPUS ? avcodec_find_decoder_by_name("libopus") : nullptr;
   if (decoder == nullptr) decoder = avcodec_find_decoder(parameters->codec_id);
+  // A header that names no codec (a WAV's format tag changed) is no audio
+  // of a kind FFmpeg knows; one it knows may lack a decoder here.
+  if (parameters->codec_id == AV_CODEC_ID_NONE)
+    throw Error(name + " holds no audio that can be decoded: its header names no known codec");
   if (decoder == nullptr)
     throw Error(name + " holds " + avcodec_get_name(parameters->codec_id) + " audio, which cannot be decoded here");
   p.codec = avcodec_alloc_context3(decoder);
@@ -133,11 +163,26 @@ void MediaDecoder::Open() {
   parts_ = std::make_unique<MediaDecoderParts>();
   MediaDecoderParts& p = *parts_;
   regular_ = OpenDescriptorInput(path_, name_, p.input);
+  if (regular_) p.wave = ReadWaveHeader(p.input.fd);
+  if (p.wave && p.wave->sized) {
+    // FFmpeg walks what follows the samples chunk by chunk, to the end of
+    // the file, where a long end of zeros is millions of empty chunks; what
+    // follows holds nothing the samples need.
+    const std::int64_t dataEnd = p.wave->dataStart + p.wave->dataBytes + (p.wave->dataBytes & 1);
+    p.input.size = std::min(p.input.size, dataEnd);
+  }
   p.format = FormatReading(p.input, name_);
 
   const LogCapture capture(&p.log);
   int score = 0;
   const AVInputFormat* kind = ProbeFormat(p, name_, &score);
+  // Read once, the header is in what the probe kept; FFmpeg gives no
+  // length for a WAV it cannot seek in.
+  if (!regular_) {
+    const auto kept = static_cast<std::size_t>(p.input.io->buf_end - p.input.io->buffer);
+    p.wave = ParseWaveHeader(p.input.io->buffer, kept);
+    p.indexAfterMedia = IndexFollowsMedia(p.input.io->buffer, kept);
+  }
   OpenContainer(p, kind, score, name_);
   p.stream = ChooseAudioStream(*p.format, name_);
   OpenCodec(p, name_);

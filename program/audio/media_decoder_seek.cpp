@@ -1,9 +1,12 @@
-// Seeking: a jump by time stamps, reckoned from those of the first block, to
-// a little before the sample wanted, then decoding forward to it; from the
-// start where time stamps cannot be trusted.
+// Seeking, so that every way of starting past the beginning gives the words
+// a reading from the start gives. Where the codec forgets what came before
+// within a second and the stream's time stamps tell single samples: a jump
+// by time stamps to a second before the sample wanted, then decoding forward
+// to it. Elsewhere, decoding forward from the start.
 #include <algorithm>
 #include <vector>
 
+#include "common/error.h"
 #include "common/fault_guard.h"
 #include "ffmpeg_log.h"
 #include "media_decoder_parts.h"
@@ -11,12 +14,38 @@
 namespace kelvane::program {
 namespace {
 
-// Samples decoded before the one wanted, so that a codec that carries state
-// from block to block has settled by then: within a second.
-std::int64_t Preroll(const AVStream& stream, int rate) {
-  const AVCodecDescriptor* codec = avcodec_descriptor_get(stream.codecpar->codec_id);
-  const bool intra = codec != nullptr && (codec->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
-  return intra ? 0 : rate;
+// Whether a stream's time stamps name single samples: whole samples, or
+// steps under half a sample, which rounding takes back to the sample. The
+// millisecond stamps of Matroska do not.
+bool StampsNameSamples(AVRational base, int rate) {
+  if (base.num <= 0 || base.den <= 0) return false;
+  const std::int64_t perSample = std::int64_t{base.num} * rate;
+  return std::int64_t{base.den} % perSample == 0 || 2 * perSample <= base.den;
+}
+
+// Whether a codec's decoder, started a second before a sample, gives from
+// there the words of a reading from the start. Raw samples and the lossless
+// codecs decode each packet alone; MP3's bit reservoir and overlapping
+// transforms, and Vorbis's overlap, reach back a few packets. Decoders that
+// draw noise from a generator running since their start (AAC's noise bands,
+// AC-3's dither, WMA's noise coding), and those whose state decays without
+// settling to the same words (Opus's speech layer, MP2), do not. (FFmpeg
+// calls most audio codecs intra-only: that says only that every packet is
+// a key.)
+bool Settles(AVCodecID codec) {
+  if (IsPcm(codec)) return true;
+  switch (codec) {
+    case AV_CODEC_ID_FLAC:
+    case AV_CODEC_ID_ALAC:
+    case AV_CODEC_ID_WAVPACK:
+    case AV_CODEC_ID_TTA:
+    case AV_CODEC_ID_APE:
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_VORBIS:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -24,41 +53,58 @@ std::int64_t Preroll(const AVStream& stream, int rate) {
 void MediaDecoder::NoteStart() {
   const std::int64_t pts = parts_->lastPts;
   firstPts_ = pts != AV_NOPTS_VALUE ? pts : 0;
+  const AVStream& stream = *parts_->format->streams[parts_->stream];
+  // A second: more than any of those codecs needs, and blocks enough to
+  // check the stamps on.
+  preroll_ = pts != AV_NOPTS_VALUE && StampsNameSamples(stream.time_base, rate_) &&
+                     Settles(stream.codecpar->codec_id)
+                 ? rate_
+                 : -1;
 }
 
-void MediaDecoder::SeekByTime(std::int64_t target) {
+bool MediaDecoder::Jump(std::int64_t target) {
   MediaDecoderParts& p = *parts_;
   const AVStream* stream = p.format->streams[p.stream];
-  const std::int64_t from = std::max<std::int64_t>(0, target - Preroll(*stream, rate_));
+  const std::int64_t from = target - preroll_;
+  if (preroll_ < 0 || from <= 0) return false;
   const std::int64_t time = firstPts_ + av_rescale_q(from, AVRational{1, rate_}, stream->time_base);
-  bool found = false;
-  {
-    const LogCapture capture(&p.log);
-    if (avformat_seek_file(p.format, p.stream, INT64_MIN, time, time, 0) >= 0) {
-      avcodec_flush_buffers(p.codec);
-      p.ended = p.flushing = false;
-      p.log.clear();
-      pending_.clear();
-      pendingAt_ = 0;
-      p.lastPts = AV_NOPTS_VALUE;
-      if (DecodeNext() && p.lastPts != AV_NOPTS_VALUE) {
-        const std::int64_t at = av_rescale_q(p.lastPts - firstPts_, stream->time_base, AVRational{1, rate_});
-        if (at >= 0 && at <= target) {
-          position_ = at;
-          found = true;
-        }
-      }
+  const LogCapture capture(&p.log);
+  if (avformat_seek_file(p.format, p.stream, INT64_MIN, time, time, 0) < 0) return false;
+  avcodec_flush_buffers(p.codec);
+  p.ended = p.flushing = false;
+  p.log.clear();
+  // A block's stamp is taken once the next one agrees with it: a demuxer may
+  // stamp a block or two after a jump by guess (an Ogg page's first packets).
+  std::int64_t previousAt = -1, previousCount = 0;
+  for (int tries = 0; tries < 64; ++tries) {
+    p.lastPts = AV_NOPTS_VALUE;
+    try {
+      if (!DecodeNext() || p.lastPts == AV_NOPTS_VALUE) return false;
+    } catch (const Error&) {
+      // What a decoder makes of the packets just after a jump (a reservoir
+      // that lies before it) is not damage; a reading from the start tells.
+      return false;
     }
+    const std::int64_t at = av_rescale_q(p.lastPts - firstPts_, stream->time_base, AVRational{1, rate_});
+    if (at > target) return false;
+    if (previousAt >= 0 && at == previousAt + previousCount) {
+      position_ = at;
+      return true;
+    }
+    previousAt = at;
+    previousCount = static_cast<std::int64_t>(pending_.size() / 2);
   }
-  // Where time stamps cannot be trusted, read from the start.
-  if (!found) Reopen();
+  return false;
 }
 
 void MediaDecoder::Seek(std::int64_t sample) {
   const DecodingScope decoding;
   if (samples_ >= 0) sample = std::clamp<std::int64_t>(sample, 0, samples_);
   if (sample == position_) return;
-  if (sample < position_ || sample - position_ > 2 * static_cast<std::int64_t>(rate_)) SeekByTime(sample);
+  // Reading on over two seconds costs about what a jump does.
+  const bool far = preroll_ >= 0 && sample - position_ > 2 * static_cast<std::int64_t>(rate_);
+  // Where no jump can be made, from the start.
+  if ((sample < position_ || far) && !Jump(sample)) Reopen();
   std::vector<float> scratch(2 * kSkipSamples);
   while (position_ < sample) {
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(sample - position_, kSkipSamples));

@@ -52,6 +52,7 @@ void FrameFeeder::Fill(std::int64_t end, HostFrame* hostFrame) {
   const std::int64_t first = host::WindowStart(end);
   const std::int64_t windowEnd = windowStart_ + static_cast<std::int64_t>(window_.size() / 2);
   if (first < windowStart_) {
+    stream_.reset();  // given back first, for the source to go on from
     stream_ = source_.Open(first);
     window_.clear();
     end_ = -1;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <thread>
 
+#include "common/usable_cores.h"
 #include "host/sample_clock.h"
 #include "output/video_choices.h"
 
@@ -17,13 +17,26 @@ constexpr const char* kPixelFormat = std::endian::native == std::endian::little 
 constexpr const char* kAlphaPixelFormat = std::endian::native == std::endian::little ? "bgra" : "argb";
 constexpr const char* kSampleFormat = std::endian::native == std::endian::little ? "f32le" : "f32be";
 
-int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
-
-// Frames ffmpeg may hold waiting at its input, as many as fit in about
-// 128 MiB and from 4 to 64: raw 3840x2160 frames are 12 to 33 MB each.
+// Frames ffmpeg may hold waiting at its input, as many as fit in 32 MiB and
+// from 2 to 16: enough to carry the encoder over a late frame of ours, where
+// each held frame is memory ffmpeg touches afresh (raw 3840x2160 frames are
+// 12 to 33 MB each).
 std::string InputQueue(std::size_t frameBytes) {
-  const std::size_t fit = (std::size_t{128} << 20) / std::max<std::size_t>(frameBytes, 1);
-  return std::to_string(std::clamp<std::size_t>(fit, 4, 64));
+  const std::size_t fit = (std::size_t{32} << 20) / std::max<std::size_t>(frameBytes, 1);
+  return std::to_string(std::clamp<std::size_t>(fit, 2, 16));
+}
+
+// x264's frame threads: one a core this process may use, at most 12 and
+// within 640 MiB of frames. Its pace is set by the stages it runs on one
+// thread (taking in each picture, analysing it for the lookahead), which
+// about eight keep up with at its default preset; twelve leave room for
+// slower presets. Each thread past what that pace needs only holds more
+// frames, about 10 bytes a pixel, which ffmpeg touches afresh. Eight at
+// 3840x2160, where the whole render then stays within 1.5 GB.
+int X264Threads(const VideoFrames& frames, int cores) {
+  const double pixels = static_cast<double>(frames.width) * static_cast<double>(frames.height);
+  const double fit = static_cast<double>(std::size_t{640} << 20) / (10.0 * std::max(pixels, 1.0));
+  return std::max(1, std::min({cores, 12, static_cast<int>(std::min(fit, 12.0))}));
 }
 
 // FFV1 at 4:4:4 keeps the pictures' RGB as it is.
@@ -92,7 +105,7 @@ void AddColour(const VideoOutput& video, const VideoFrames& frames, const PipedF
 }
 
 // The video's encoder and its settings; returns the encoder.
-std::string AddVideoEncoder(const VideoOutput& video, bool transparent, Arguments* a) {
+std::string AddVideoEncoder(const VideoOutput& video, const VideoFrames& frames, int cores, Arguments* a) {
   const std::string q = std::to_string(CodecSetting(video));
   const bool apple = video.kind == VideoKind::kMp4 || video.kind == VideoKind::kMov;
   switch (video.codec) {
@@ -101,25 +114,33 @@ std::string AddVideoEncoder(const VideoOutput& video, bool transparent, Argument
     // against the PNGs at twice the speed (twice the bytes). VP9's realtime
     // deadline at speed 6 with row threads, at CRF 24, matches good at speed 4
     // and CRF 32 in SSIM, beats it in PSNR, and runs about three times as fast.
-    // x264 keeps more frames in hand with two threads a core than with its
-    // own 1.5, a fifth faster at 1080p.
-    case VideoCodec::kH264:
+    // Every encoder's threads are counted from the cores this process may
+    // use, not the machine's.
+    case VideoCodec::kH264: {
+      // x264's own count of lookahead threads is a sixth of its threads, one
+      // below twelve, and that one would be the slowest stage: half as many
+      // as frame threads share it.
+      const int threads = X264Threads(frames, cores);
       Add(a, {"-c:v", "libx264", "-preset", video.preset.empty() ? "superfast" : video.preset, "-crf", q, "-threads",
-              std::to_string(2 * Cores())});
+              std::to_string(threads), "-x264-params", "lookahead-threads=" + std::to_string(std::max(1, threads / 2))});
       return "libx264";
+    }
     case VideoCodec::kHevc:
-      // x265 writes its own chatter on standard error unless told not to.
+      // x265 writes its own chatter on standard error unless told not to; its
+      // frame threads follow from the threads of its pool.
       Add(a, {"-c:v", "libx265", "-preset", video.preset.empty() ? "medium" : video.preset, "-crf", q, "-x265-params",
-              "log-level=error"});
+              "log-level=error:pools=" + std::to_string(cores)});
       if (apple) Add(a, {"-tag:v", "hvc1"});
       return "libx265";
     case VideoCodec::kVp9:
-      Add(a, {"-c:v", "libvpx-vp9", "-crf", q, "-b:v", "0", "-deadline", "realtime", "-cpu-used", "6", "-row-mt", "1"});
+      Add(a, {"-c:v", "libvpx-vp9", "-crf", q, "-b:v", "0", "-deadline", "realtime", "-cpu-used", "6", "-row-mt", "1",
+              "-threads", std::to_string(cores)});
       // libvpx encodes alpha only without alternate reference frames.
-      if (transparent) Add(a, {"-auto-alt-ref", "0"});
+      if (frames.transparent) Add(a, {"-auto-alt-ref", "0"});
       return "libvpx-vp9";
     case VideoCodec::kAv1:
-      Add(a, {"-c:v", "libaom-av1", "-crf", q, "-b:v", "0", "-cpu-used", "6", "-row-mt", "1"});
+      Add(a, {"-c:v", "libaom-av1", "-crf", q, "-b:v", "0", "-cpu-used", "6", "-row-mt", "1", "-threads",
+              std::to_string(cores)});
       return "libaom-av1";
     case VideoCodec::kProres:
       // Profile 3 is 422 HQ, 4 is 4444 (with alpha when the pixels have it).
@@ -166,14 +187,14 @@ std::vector<std::string> VideoPlan::Invocation(const std::string& writtenPath) c
   return all;
 }
 
-VideoPlan PlanVideo(const VideoOutput& video, const VideoFrames& frames) {
+VideoPlan PlanVideo(const VideoOutput& video, const VideoFrames& frames, int cores) {
   VideoPlan plan;
   plan.path = video.path;
   plan.frame = FrameFor(video, frames);
   const std::string pixels = EncodedPixelFormat(video, frames.transparent);
   AddInputs(frames, plan.frame, pixels, &plan.arguments);
   AddColour(video, frames, plan.frame, pixels, &plan.arguments);
-  const std::string videoEncoder = AddVideoEncoder(video, frames.transparent, &plan.arguments);
+  const std::string videoEncoder = AddVideoEncoder(video, frames, std::max(1, cores), &plan.arguments);
   const std::string soundEncoder = AddSoundAndMuxer(video, &plan.arguments);
   plan.encoders = {{videoEncoder, std::string("--codec ") + CodecName(video.codec)},
                    {soundEncoder, "the sound of this container"}};

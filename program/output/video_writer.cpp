@@ -1,7 +1,9 @@
 #include "output/video_writer.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +46,55 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
   }
   return true;
 }
+
+// Hands data to the pipe by reference (vmsplice) but for its last
+// `copiedTail` bytes, which are copied; false when the reader has gone.
+// Throws Interrupted. The copied tail is at least the pipe's whole capacity,
+// and a pipe holds no more than that in order: once the tail is in, the
+// reader has taken every referenced byte, so data may change as soon as this
+// returns, as after a plain write. The referenced bytes never pass through
+// pages the kernel allocates and the reader frees, frame after frame.
+bool SpliceAll(int fd, const void* data, std::size_t size, std::size_t copiedTail) {
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t referenced = size - copiedTail;
+  while (referenced > 0) {
+    iovec span{const_cast<char*>(bytes), referenced};
+    const ssize_t given = ::vmsplice(fd, &span, 1, 0);
+    if (given < 0) {
+      if (errno == EINTR) {
+        ThrowIfInterrupted();
+        continue;
+      }
+      if (errno == EPIPE) return false;
+      // A system that refuses vmsplice (a sandbox's filter) gets the rest copied.
+      return WriteAll(fd, bytes, referenced + copiedTail);
+    }
+    bytes += given;
+    referenced -= static_cast<std::size_t>(given);
+  }
+  return WriteAll(fd, bytes, copiedTail);
+}
+
+// While it lives, processes started take no transparent huge pages: x264
+// asks for them for its frames and scratch, and the kernel clears each
+// whole on first touch, parts x264 never uses too, on ffmpeg's threads (on
+// a virtual machine that hands freed memory back to its host, a fresh huge
+// page costs milliseconds). The flag is the process's and is inherited
+// across exec, so it is set only around starting the child.
+class SmallPagesForChildren {
+ public:
+  SmallPagesForChildren() : before_(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0)) {
+    if (before_ == 0) (void)prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+  }
+  ~SmallPagesForChildren() {
+    if (before_ == 0) (void)prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+  }
+  SmallPagesForChildren(const SmallPagesForChildren&) = delete;
+  SmallPagesForChildren& operator=(const SmallPagesForChildren&) = delete;
+
+ private:
+  int before_;  // 1 where already set, 0 where not, -1 where the system lacks the flag
+};
 
 // What `ffmpeg -encoders` lists, one encoder a line: " V....D libx264  ...".
 std::string ListedEncoders(const std::string& ffmpeg) {
@@ -126,6 +177,7 @@ VideoWriter::VideoWriter(const std::string& ffmpeg, const VideoPlan& plan, const
   std::vector<std::pair<int, int>> descriptors = {{3, video[0]}, {4, sound[0]}, {2, log[1]}};
   if (plan.ToStandardOutput()) descriptors.push_back({1, STDOUT_FILENO});
   try {
+    const SmallPagesForChildren smallPages;
     ffmpeg_ = std::make_unique<ChildProcess>(ffmpeg, plan.Invocation(writtenPath), descriptors);
   } catch (...) {
     for (int fd : {video[0], sound[0], log[0], log[1]}) ::close(fd);
@@ -189,7 +241,14 @@ void VideoWriter::FeedAudio(int fd, SampleStream& stream, std::int64_t samples) 
 
 void VideoWriter::WriteFrame(const void* frame) {
   StartAudio();
-  if (!WriteAll(videoPipe_, frame, frameBytes_)) Failed();
+  // Frames of at least twice the pipe's capacity go by reference but for
+  // that capacity, asked anew each time as the reader could widen the pipe;
+  // smaller ones are copied whole.
+  const int capacity = fcntl(videoPipe_, F_GETPIPE_SZ);
+  const bool splice = capacity > 0 && frameBytes_ >= 2 * static_cast<std::size_t>(capacity);
+  const bool written = splice ? SpliceAll(videoPipe_, frame, frameBytes_, static_cast<std::size_t>(capacity))
+                              : WriteAll(videoPipe_, frame, frameBytes_);
+  if (!written) Failed();
 }
 
 void VideoWriter::ReadLog(int fd) {

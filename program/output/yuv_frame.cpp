@@ -6,6 +6,10 @@
 #include "lanes/lane_width.h"
 #include "output/transparency.h"
 
+#if KELVANE_LANES_AVX2
+#include <immintrin.h>
+#endif
+
 namespace kelvane::program {
 namespace {
 
@@ -99,16 +103,110 @@ constexpr Rows kNarrowRows{[](const std::uint32_t* row, int width, std::uint8_t*
                               std::uint8_t* cr) { HalvedChromaRow(a, b, width, cb, cr); }};
 
 #if KELVANE_LANES_AVX2
-// The same rows compiled for AVX2, taken where lanes::Lanes() allows.
+// The same sums in AVX2 lanes, taken where lanes::Lanes() allows. A word's
+// 0x00FF00FF bits are its blue and red as two 16-bit numbers, so one
+// multiply-add of 16-bit pairs weighs both at once; green goes beside a
+// second number (itself, or nothing). Each product and sum is an exact
+// integer of at most 31 bits, so the results are the plain rows' own;
+// what is left of a row over whole vectors goes through the plain loop.
+
+// 16-bit pairs (low, high) in every 32-bit lane.
+KELVANE_AVX2_TARGET inline __m256i Pairs(int low, int high) {
+  return _mm256_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(high) << 16) | (low & 0xFFFF)));
+}
+
+// Blue and red, green and green, of eight words; the top byte (alpha) is dropped.
+KELVANE_AVX2_TARGET inline __m256i BlueRed(__m256i p) { return _mm256_and_si256(p, _mm256_set1_epi32(0x00FF00FF)); }
+KELVANE_AVX2_TARGET inline __m256i Green(__m256i p) {
+  return _mm256_and_si256(_mm256_srli_epi32(p, 8), _mm256_set1_epi32(0xFF));
+}
+
+// w applied to eight pixels' (or blocks' sums') blue-red pairs and greens,
+// with offset, rounded and shifted as Apply does.
+KELVANE_AVX2_TARGET inline __m256i Weigh(__m256i blueRed, __m256i green, const Weights& w, int offset, int extra) {
+  const int shift = kShift + extra;
+  const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(blueRed, Pairs(w.b, w.r)),
+                                       _mm256_madd_epi16(green, Pairs(w.g, 0)));
+  return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32((offset << shift) + (1 << (shift - 1)))), shift);
+}
+
+// Luma's green weight is past 16 bits: green is paired with itself and the
+// weight split in two halves.
+KELVANE_AVX2_TARGET inline __m256i Luma8(__m256i p) {
+  const __m256i g = Green(p);
+  const __m256i gg = _mm256_or_si256(g, _mm256_slli_epi32(g, 16));
+  const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(BlueRed(p), Pairs(kY.b, kY.r)),
+                                       _mm256_madd_epi16(gg, Pairs(kY.g / 2, kY.g - kY.g / 2)));
+  return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32((16 << kShift) + (1 << (kShift - 1)))), kShift);
+}
+
+// Four vectors of eight results in 0-255 as 32 bytes in order.
+KELVANE_AVX2_TARGET inline __m256i Bytes32(__m256i a, __m256i b, __m256i c, __m256i d) {
+  const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+  return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// Two vectors of eight results as sixteen bytes in order.
+KELVANE_AVX2_TARGET inline __m128i Bytes16(__m256i a, __m256i b) {
+  const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+  return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+}
+
+KELVANE_AVX2_TARGET inline __m256i Load(const std::uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 KELVANE_AVX2_TARGET void Avx2LumaRow(const std::uint32_t* row, int width, std::uint8_t* out) {
-  LumaRow(row, width, out);
+  int x = 0;
+  for (; x + 32 <= width; x += 32) {
+    const __m256i y = Bytes32(Luma8(Load(row + x)), Luma8(Load(row + x + 8)), Luma8(Load(row + x + 16)),
+                              Luma8(Load(row + x + 24)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), y);
+  }
+  LumaRow(row + x, width - x, out + x);
 }
+
 KELVANE_AVX2_TARGET void Avx2ChromaRow(const std::uint32_t* row, int width, std::uint8_t* cb, std::uint8_t* cr) {
-  ChromaRow(row, width, cb, cr);
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m256i p = Load(row + x), q = Load(row + x + 8);
+    const __m256i pbr = BlueRed(p), pg = Green(p), qbr = BlueRed(q), qg = Green(q);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + x),
+                     Bytes16(Weigh(pbr, pg, kCb, 128, 0), Weigh(qbr, qg, kCb, 128, 0)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + x),
+                     Bytes16(Weigh(pbr, pg, kCr, 128, 0), Weigh(qbr, qg, kCr, 128, 0)));
+  }
+  ChromaRow(row + x, width - x, cb + x, cr + x);
 }
+
+// Sums of eight 2x2 blocks from sixteen words of each row: the rows are
+// added lane by lane, then neighbouring lanes (each pair of 16-bit numbers
+// at most 1020, so no carry crosses between them), and the halves put back
+// in order.
+KELVANE_AVX2_TARGET inline __m256i BlockSums(__m256i a0, __m256i a1, __m256i b0, __m256i b1) {
+  const __m256i pairs = _mm256_hadd_epi32(_mm256_add_epi32(a0, b0), _mm256_add_epi32(a1, b1));
+  return _mm256_permute4x64_epi64(pairs, 0xD8);
+}
+
 KELVANE_AVX2_TARGET void Avx2HalvedChromaRow(const std::uint32_t* a, const std::uint32_t* b, int width,
                                              std::uint8_t* cb, std::uint8_t* cr) {
-  HalvedChromaRow(a, b, width, cb, cr);
+  int i = 0;
+  if (b != nullptr) {
+    for (; 2 * i + 32 <= width; i += 16) {
+      __m256i sums[2][2];  // [blue-red, green][first, second eight blocks]
+      for (int half = 0; half < 2; ++half) {
+        const int x = 2 * i + 16 * half;
+        const __m256i a0 = Load(a + x), a1 = Load(a + x + 8), b0 = Load(b + x), b1 = Load(b + x + 8);
+        sums[0][half] = BlockSums(BlueRed(a0), BlueRed(a1), BlueRed(b0), BlueRed(b1));
+        sums[1][half] = BlockSums(Green(a0), Green(a1), Green(b0), Green(b1));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + i), Bytes16(Weigh(sums[0][0], sums[1][0], kCb, 128, 2),
+                                                                  Weigh(sums[0][1], sums[1][1], kCb, 128, 2)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + i), Bytes16(Weigh(sums[0][0], sums[1][0], kCr, 128, 2),
+                                                                  Weigh(sums[0][1], sums[1][1], kCr, 128, 2)));
+    }
+  }
+  HalvedChromaRow(a + 2 * i, b != nullptr ? b + 2 * i : nullptr, width - 2 * i, cb + i, cr + i);
 }
 constexpr Rows kAvx2Rows{Avx2LumaRow, Avx2ChromaRow, Avx2HalvedChromaRow};
 #endif

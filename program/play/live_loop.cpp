@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -19,6 +21,18 @@ namespace kelvane::program {
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;  // pacing where presenting does not wait for the display
+
+// The 64-bit FNV-1a hash of the picture's colours, each word's three low
+// bytes from the lowest, in 16 hex digits: for a test to tell which picture
+// is shown without reading the screen.
+std::string PictureDigest(const std::vector<std::uint32_t>& pixels) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const std::uint32_t pixel : pixels)
+    for (int shift = 0; shift < 24; shift += 8) hash = (hash ^ ((pixel >> shift) & 0xFF)) * 0x100000001b3ULL;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
 
 class LiveLoop {
  public:
@@ -100,7 +114,8 @@ class LiveLoop {
     if (report_)
       window_.SetTitle(title_ + " | frame " + std::to_string(++pictures_) + " sample " + std::to_string(moment) +
                        " size " + std::to_string(width) + "x" + std::to_string(height) + " keys " +
-                       std::to_string(keys_) + " at " + std::to_string(keyAt_) + feed_.Report());
+                       std::to_string(keys_) + " at " + std::to_string(keyAt_) + feed_.Report() + " picture " +
+                       PictureDigest(pixels_));
     return true;
   }
 
@@ -115,8 +130,8 @@ class LiveLoop {
   bool quit_ = false;
   // KELVANE_PLAY_REPORT set: each picture's title also tells how many
   // pictures came so far, the moment shown, the picture's size, how many
-  // keys came and the moment of the last one, and the feed's own state, so
-  // that a test can wait for a state instead of a time.
+  // keys came and the moment of the last one, the feed's own state and the
+  // picture's digest, so that a test can wait for a state instead of a time.
   bool report_;
   std::int64_t pictures_ = 0, keys_ = 0, keyAt_ = 0;
 };

@@ -64,6 +64,8 @@ void PlayFeed::SeekTo(std::int64_t target) {
   if (!rewindable_ && stream_ != nullptr && target < fed_) return;
   output_.Clear();
   seekTo_ = target;
+  // Given back first, so that a file read from its start can go on from it.
+  stream_.reset();
   stream_ = audio_.Open(target);
   fed_ = target;
   clock_.Restart(target, SdlSeconds());

@@ -16,12 +16,6 @@
 namespace kelvane::program {
 namespace {
 
-// Bytes of pictures in flight. Nine 3840x2160 frames fit, which keeps the
-// program under 400 MB there, and nine workers still draw them many times
-// faster than an encoder takes them; at 1920x1080 the two frames per worker
-// fit for up to 16 workers.
-constexpr std::size_t kPixelBudget = std::size_t{288} << 20;
-
 struct Slot {
   HostFrame hostFrame{};
   std::vector<std::uint32_t> pixels;
@@ -126,9 +120,9 @@ class Workers {
 
 }  // namespace
 
-int FramesInFlight(int width, int height, int jobs, std::size_t preparedBytes) {
+int FramesInFlight(int width, int height, int jobs, std::size_t preparedBytes, std::size_t budget) {
   const std::size_t frameBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 + preparedBytes;
-  const std::size_t fit = std::max<std::size_t>(1, kPixelBudget / std::max<std::size_t>(frameBytes, 1));
+  const std::size_t fit = std::max<std::size_t>(1, budget / std::max<std::size_t>(frameBytes, 1));
   return static_cast<int>(std::min<std::size_t>(fit, 2 * static_cast<std::size_t>(jobs)));
 }
 
@@ -140,7 +134,8 @@ std::int64_t RenderFrames(const ModuleInfo& module, const SampleSource& audio, c
   // Audio read once shows its end as it comes: frame n is there when the
   // audio has a sample at the frame's end, as FrameCount counts.
   const bool readOnce = audio.length() == kUnknownLength;
-  const int inFlight = FramesInFlight(settings.width, settings.height, settings.jobs, sink.PreparedBytes());
+  const int inFlight =
+      FramesInFlight(settings.width, settings.height, settings.jobs, sink.PreparedBytes(), sink.InFlightBytes());
   // Pictures are made as first needed (on the workers), so a short render
   // holds only its own.
   std::vector<Slot> slots(static_cast<std::size_t>(inFlight));

@@ -19,6 +19,10 @@ class VideoSink : public FrameSink {
  public:
   VideoSink(const PipedFrame& frame, VideoWriter& writer) : frame_(frame), writer_(writer) {}
   std::size_t PreparedBytes() const override { return frame_.PreparedBytes(); }
+  // ffmpeg takes frames slower than two workers draw them, even small ones
+  // at x264's fastest; more in flight would only be memory touched afresh.
+  // Two 3840x2160 frames fit, eight of 1920x1080.
+  std::size_t InFlightBytes() const override { return std::size_t{96} << 20; }
   void Drawn(std::int64_t, const std::uint32_t* pixels, std::uint8_t* prepared) override {
     PrepareFrame(frame_, pixels, prepared);
   }

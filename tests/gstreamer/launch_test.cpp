@@ -77,7 +77,9 @@ TEST(KelvaneVisInspect, ListsTheElementWithItsPadsAndProperties) {
        {"GstAudioVisualizer", "SINK template: 'sink'",
         "SRC template: 'src'", "audio/x-raw", "rate: 44100", "channels: 2", "video/x-raw",
         G_BYTE_ORDER == G_LITTLE_ENDIAN ? "format: BGRx" : "format: xRGB", "width: 1280", "height: 720",
-        "framerate: 60/1", "module              : Path of Kelvane_R.svp", "libgstkelvane.so"})
+        "framerate: 60/1", "module              : Path of Kelvane_R.svp", "libgstkelvane.so",
+        // Shading off unless asked, so frames are the module's pictures.
+        "shader              : ", R"(Default: 0, "none")"})
     EXPECT_NE(inspect.out.find(expected), std::string::npos) << expected << " is missing from\n" << inspect.out;
 }
 

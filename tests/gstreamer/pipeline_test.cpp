@@ -118,6 +118,8 @@ TEST(KelvaneVisModule, UnloadableModuleFailsTheStateChangeWithAClearError) {
       {folder / "absent/Kelvane_R.svp", "cannot load module " + folder / "absent/Kelvane_R.svp"},
       {folder / "Kelvane_R.svp", "cannot load module " + folder / "Kelvane_R.svp"},
       {KELVANE_NOT_A_MODULE, std::string(KELVANE_NOT_A_MODULE) + " is not a Kelvane module: it has no QueryModule"},
+      {KELVANE_NULL_DESCRIPTOR_MODULE,
+       std::string(KELVANE_NULL_DESCRIPTOR_MODULE) + ": QueryModule returned no descriptor"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.module);

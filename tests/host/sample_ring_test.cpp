@@ -3,6 +3,7 @@
 // than the ring; 16-bit and float blocks alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -115,6 +116,34 @@ TEST(SampleRing, ItKeepsTheLastRingfulOfLongerStretches) {
   EXPECT_TRUE(ring.WriteSilence(ring.end(), SampleRing::kCapacity + 5));
   EXPECT_EQ(ring.start(), first + 777 + SampleRing::kCapacity + 5);
   EXPECT_EQ(WindowDifference(ring, ring.end(), [](std::int64_t) { return false; }), "");
+}
+
+// Holes after the ring has gone round several times, where every slot holds
+// older samples: the hole is silence on both channels, of any length up to
+// the ring's, whether a gap in the positions or silence written.
+TEST(SampleRing, AHoleAfterTheRingHasWrappedIsSilenceOnBothChannels) {
+  constexpr std::int64_t kRing = SampleRing::kCapacity;
+  for (const bool written : {false, true}) {
+    for (const std::int64_t hole : {std::int64_t{1}, std::int64_t{2}, std::int64_t{511}, std::int64_t{512},
+                                    std::int64_t{513}, std::int64_t{4097}, kRing / 2, kRing - 1}) {
+      SCOPED_TRACE(std::string(written ? "silence written" : "a gap") + " of " + std::to_string(hole));
+      SampleRing ring;
+      Write(&ring, 0, 1000, true);
+      // Round three times, in blocks whose edges fall on no slot boundary.
+      while (ring.end() < 3 * kRing + 123) Write(&ring, ring.end(), 7919, false);
+      const std::int64_t from = ring.end(), to = from + hole;
+      if (written) {
+        EXPECT_FALSE(ring.WriteSilence(from, static_cast<std::size_t>(hole)));
+      }
+      Write(&ring, to, 3000, false);
+      const std::int64_t start = ring.start(), end = ring.end();
+      EXPECT_EQ(start, std::max(end - kRing, std::int64_t{0}));
+      const auto heard = [&](std::int64_t p) { return p >= start && p < end && (p < from || p >= to); };
+      for (const std::int64_t windowEnd : {from, from + 1, from + 256, from + 512, from + 513, to - 1, to, to + 1,
+                                           to + 511, to + 512, to + 3000, to + 3100})
+        EXPECT_EQ(WindowDifference(ring, windowEnd, heard), "") << "window ending at " << windowEnd;
+    }
+  }
 }
 
 TEST(SampleRing, FloatBlocksAreKeptAsTheSixteenBitOnesOfTheSameValue) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "angle_walk.h"
 #include "raster/raster.h"
@@ -143,6 +144,48 @@ TEST(DrawCircleAA, HugeRadiusThroughTheSurfaceEnds) {
   EXPECT_EQ(FirstDifference(s, expected), "");
   EXPECT_GT(testing::CountNot(s, 0), 40);
   EXPECT_EQ(s.StrayWrite(), "");
+}
+
+// Huge rings crossing the surface at known angles all round the turn, with
+// radii up to where the walk's additions still move the angle there: the
+// skipping walk plots what the plain walk plots near the crossing, every
+// point of it, where the margin of each skip decides how close to the
+// surface the walk resumes stepping. Points farther than 300 pixels of arc
+// from the crossing lie off the surface.
+TEST(DrawCircleAA, HugeRingsCrossingAtKnownAnglesPlotWhatEveryStepPlotsThere) {
+  constexpr double kPi = 3.14159265358979323846;
+  constexpr double kArc = 300.0;
+  struct Crossing {
+    double angle, radius;
+  };
+  std::vector<Crossing> rows{{1e-3, 1e17}, {0.3, 3e16}, {0.7, 1.5e16}, {1.0, 8e15}, {kPi / 2, 8e15},
+                             {kPi / 2, 1e12}, {2.5, 4e15}, {kPi, 4e15}, {kPi, 1e9}, {4.5, 2e15},
+                             {1.5 * kPi, 2e15}, {1.5 * kPi, 1e6}, {6.0, 2e15}, {2 * kPi - 1e-3, 2e15}};
+  // And anywhere round the turn, up to the largest radius whose step still
+  // moves the angle past the crossing.
+  Seeded random(47);
+  for (int i = 0; i < 200; ++i) {
+    const double angle = 6.28 * random.Unit() + 1e-3;
+    const double spacing = std::nextafter(angle + 1.0, 10.0) - (angle + 1.0);
+    rows.push_back({angle, std::pow(10.0, 3.0 + (std::log10(1.0 / spacing) - 3.0) * random.Unit())});
+  }
+  for (const Crossing& row : rows) {
+    // The crossing point, inside the surface, off the pixel grid.
+    const double px = 25.3, py = 20.7;
+    const double cx = px - std::cos(row.angle) * row.radius, cy = py - std::sin(row.angle) * row.radius;
+    GuardedSurface s(50, 40, 0), expected(50, 40, 0);
+    DrawCircleAA(cx, cy, row.radius, kWhite, 256, s.get());
+    const double step = 1.0 / row.radius;
+    const walk::AngleJump start = walk::AdvanceAngle(0.0, step, std::fmax(row.angle - kArc / row.radius, 0.0));
+    ASSERT_FALSE(start.stalled) << "angle " << row.angle << ", radius " << row.radius;
+    const double end = std::fmin(row.angle + kArc / row.radius, kLimit);
+    for (double angle = start.angle; angle < end && angle + step != angle; angle += step)
+      PlotPointAA(std::cos(angle) * row.radius + cx, std::sin(angle) * row.radius + cy, 5, kWhite, 256,
+                  expected.get());
+    EXPECT_GT(testing::CountNot(expected, 0), 40) << "angle " << row.angle << ", radius " << row.radius;
+    EXPECT_EQ(FirstDifference(s, expected), "") << "angle " << row.angle << ", radius " << row.radius;
+    EXPECT_EQ(s.StrayWrite(), "");
+  }
 }
 
 // Radii for which the angle stops growing (or never starts), and centres

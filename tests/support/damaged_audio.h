@@ -29,7 +29,7 @@ struct Field {
 // The fields each kind of seed file holds, for the formats the seeds are in.
 inline std::vector<Field> FieldsOf(const std::string& kind) {
   using namespace std::string_literals;
-  if (kind == "wav" || kind == "wav8")
+  if (kind == "wav" || kind == "wav8" || kind == "wavfloat")
     return {{"riff size", "RIFF", 4, 4, false},       {"format tag", "fmt ", 8, 2, false},
             {"channels", "fmt ", 10, 2, false},       {"rate", "fmt ", 12, 4, false},
             {"byte rate", "fmt ", 16, 4, false},      {"block align", "fmt ", 20, 2, false},
@@ -194,6 +194,21 @@ inline Damage Damaged(const Bytes& seed, const std::string& kind, std::uint64_t 
   if ((kind == "ogg" || kind == "opus") && random.OneIn(2)) {
     RepairOggChecksums(bytes);
     damage.said += ", checksums made right";
+  }
+  // Half the float WAV cases hold samples that are not numbers, infinite or
+  // far beyond any sound.
+  if (kind == "wavfloat" && random.OneIn(2)) {
+    static constexpr std::array<std::uint32_t, 5> kWords{0x7fc00000, 0xffc00001, 0x7f800000, 0xff800000, 0x7149f2ca};
+    const std::string data = "data";
+    const auto found = std::search(bytes.begin(), bytes.end(), data.begin(), data.end());
+    const std::size_t from = found == bytes.end() ? 44 : static_cast<std::size_t>(found - bytes.begin()) + 8;
+    const std::size_t count = 1 + random.Below(8);
+    for (std::size_t i = 0; i < count && from + 4 <= bytes.size(); ++i) {
+      const std::size_t at = from + 4 * random.Below((bytes.size() - from) / 4);
+      Store(bytes, at, 4, kWords[random.Below(kWords.size())], false);
+    }
+    std::snprintf(said, sizeof said, ", %zu samples not numbers, infinite or huge", count);
+    damage.said += said;
   }
   return damage;
 }

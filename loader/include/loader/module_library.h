@@ -11,7 +11,8 @@ namespace kelvane {
 
 class ModuleLibrary {
  public:
-  // Loads the library at path; on failure ok() is false and error() says why.
+  // Loads the library at path and takes its descriptor, which must name init
+  // and render; on failure ok() is false and error() says why.
   explicit ModuleLibrary(const std::string& path);
   ~ModuleLibrary();
   ModuleLibrary(const ModuleLibrary&) = delete;

@@ -1,7 +1,7 @@
 // Audio files as the program reads them: every format and rate comes out as
 // stereo at 44,100 Hz with its pitch, length and channels kept; streams
-// opened anywhere match the stream read from the start; bad files are
-// refused with a reason.
+// opened anywhere match the stream read from the start word for word; bad
+// files are refused with a reason.
 #include "audio/audio_file.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "common/error.h"
 #include "support/program_test_support.h"
+#include "support/seeded_random.h"
 
 namespace kelvane::program {
 namespace {
@@ -106,39 +107,76 @@ TEST(AudioFile, PlaysMp3) {
   EXPECT_NEAR(Frequency(samples, 1, 4410, 39690), 3000.0, 5.0);
 }
 
+struct SeekCase {
+  const char* name;
+  testing::AudioFormat format;
+  int rate;
+  int seconds = 6;
+};
+
+void PrintTo(const SeekCase& c, std::ostream* out) { *out << c.name; }
+
+class StreamsOpenedAnywhere : public ::testing::TestWithParam<SeekCase> {};
+
 // A stream opened at any sample gives what the stream from the start gives
-// there: exactly at the module's rate, to the filter's precision otherwise
-// (a filter restarted off the output grid would shift the phase).
-TEST(AudioStream, OpenedAnywhereMatchesTheStreamFromTheStart) {
+// there, word for word, whatever the codec, container and rate: where the
+// decoder jumps (lands a second early, takes its stamps once they agree,
+// reckons from the first block's stamp) and where it reads from the start
+// (decoders that never settle, Matroska's millisecond stamps, a rate the
+// resampler converts). Many starts, so that jumps land on every kind of
+// block, Vorbis's short ones among them.
+TEST_P(StreamsOpenedAnywhere, MatchTheStreamFromTheStart) {
+  const SeekCase& c = GetParam();
   ScratchFolder folder;
-  for (const int rate : {44100, 48000, 22050}) {
-    const std::string path = folder / ("sweep" + std::to_string(rate) + ".wav");
-    WriteAudio(path, testing::kWavFloat, rate, 2, rate * 4, [](double t, float* l, float* r) {
-      *l = static_cast<float>(0.7 * std::sin(2 * std::numbers::pi * (200 * t + 400 * t * t)));
-      *r = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 3100 * t));
-    });
-    const AudioFile audio(path);
-    const auto whole = ReadAll(audio, 0, static_cast<std::size_t>(audio.length()));
-    ASSERT_EQ(whole.size(), 2u * static_cast<std::size_t>(audio.length()));
-    for (const std::int64_t first : {std::int64_t{-300}, std::int64_t{1}, std::int64_t{5000}, std::int64_t{20000},
-                                     std::int64_t{123457}, audio.length() - 1000}) {
-      const auto part = ReadAll(audio, first, 3000);
-      const std::int64_t expectedCount = std::min<std::int64_t>(3000, audio.length() - first);
-      ASSERT_EQ(static_cast<std::int64_t>(part.size()), 2 * expectedCount) << rate << " Hz from " << first;
-      float worst = 0.0f;
-      for (std::int64_t i = 0; i < expectedCount; ++i)
-        for (int c = 0; c < 2; ++c) {
-          const std::int64_t n = first + i;
-          const float expected = n < 0 ? 0.0f : whole[static_cast<std::size_t>(2 * n + c)];
-          worst = std::max(worst, std::abs(part[static_cast<std::size_t>(2 * i + c)] - expected));
-        }
-      if (rate == kSampleRate)
-        EXPECT_EQ(worst, 0.0f) << "from " << first;
-      else
-        EXPECT_LT(worst, 2e-3f) << rate << " Hz from " << first;
+  const std::string path = folder / "sweep";
+  testing::Seeded noise(7);
+  WriteAudio(path, c.format, c.rate, 2, std::int64_t{c.rate} * c.seconds, [&](double t, float* l, float* r) {
+    // Sudden bursts, at which transform codecs switch to short blocks.
+    const double hiss = (std::fmod(t, 0.31) < 0.05 ? 0.4 : 0.05) * noise.Uniform(-1.0, 1.0);
+    *l = static_cast<float>(0.6 * std::sin(2 * std::numbers::pi * (200 * t + 400 * t * t)) + hiss);
+    *r = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * 3100 * t) - hiss);
+  });
+  const AudioFile audio(path);
+  const auto whole = ReadAll(audio, 0, static_cast<std::size_t>(audio.length()));
+  ASSERT_EQ(whole.size(), 2u * static_cast<std::size_t>(audio.length()));
+  std::vector<std::int64_t> firsts = {-300, 1, 5000, 20000, 123457};
+  for (std::int64_t first = 2 * kSampleRate; first < audio.length() - 3000; first += 5717) firsts.push_back(first);
+  firsts.push_back(audio.length() - 1000);
+  // From the end back, each stream starts afresh and jumps where it can;
+  // then onwards, each goes on from the one given back before it.
+  std::vector<std::int64_t> order(firsts.rbegin(), firsts.rend());
+  order.insert(order.end(), firsts.begin(), firsts.end());
+  for (const std::int64_t first : order) {
+    const auto part = ReadAll(audio, first, 3000);
+    const std::int64_t expectedCount = std::min<std::int64_t>(3000, audio.length() - first);
+    ASSERT_EQ(static_cast<std::int64_t>(part.size()), 2 * expectedCount) << "from " << first;
+    for (std::int64_t i = 0; i < 2 * expectedCount; ++i) {
+      const std::int64_t n = 2 * first + i;
+      ASSERT_EQ(part[static_cast<std::size_t>(i)], n < 0 ? 0.0f : whole[static_cast<std::size_t>(n)])
+          << "from " << first << ", sample " << i / 2 << (i % 2 == 0 ? " left" : " right");
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , StreamsOpenedAnywhere,
+    ::testing::Values(SeekCase{"Wav", testing::kWavFloat, 44100}, SeekCase{"Wav48000", testing::kWavFloat, 48000},
+                      SeekCase{"Wav22050", testing::kWavFloat, 22050}, SeekCase{"Flac", testing::kFlac16, 44100},
+                      SeekCase{"FlacInMatroska", {{"-c:a", "flac", "-f", "matroska"}}, 44100},
+                      SeekCase{"WavPack", {{"-c:a", "wavpack", "-f", "wv"}}, 44100},
+                      SeekCase{"Alac", {{"-c:a", "alac", "-f", "ipod"}}, 44100},
+                      SeekCase{"Mp3", testing::kMp3, 44100},
+                      SeekCase{"AacM4a", {{"-c:a", "aac", "-f", "ipod"}}, 44100},
+                      SeekCase{"AacAdts", {{"-c:a", "aac", "-f", "adts"}}, 44100},
+                      // Long enough for a jump or two to land on a page whose
+                      // first packets the demuxer stamps by guess.
+                      SeekCase{"Vorbis", {{"-c:a", "libvorbis", "-q:a", "0", "-f", "ogg"}}, 44100, 40},
+                      SeekCase{"Opus", testing::kOpus, 48000},
+                      // MP2's and AC-3's decoders never settle to the words
+                      // of a reading from the start.
+                      SeekCase{"Mp2", {{"-c:a", "mp2", "-f", "mp2"}}, 44100},
+                      SeekCase{"Ac3", {{"-c:a", "ac3", "-f", "ac3"}}, 44100}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A piped WAV has 0xFFFFFFFF for its sizes; it is complete, not truncated.
 TEST(AudioFile, PlaysAWavWhoseHeaderSizesWereNeverFilledIn) {
@@ -169,6 +207,53 @@ TEST(AudioFile, CountsTheLengthOfAStreamedFlac) {
   const AudioFile audio(streamed);
   EXPECT_EQ(audio.length(), 66150);
   EXPECT_EQ(ReadAll(audio, 0, 70000).size(), 2u * 66150);
+}
+
+// A raw-sample file cut by one frame, less than its header's own size, is
+// refused when it is opened, not found short after the work: whatever the
+// container, and whether FFmpeg keeps the header's count or takes the
+// file's length for it (WAV, Wave64, CAF). Whole, each opens.
+TEST(AudioFile, RefusesARawSampleFileCutByOneFrameWhenOpened) {
+  struct Container {
+    const char* name;
+    std::vector<std::string> options;  // none: the test's own 44-byte WAV
+    std::size_t frameBytes = 4;
+  };
+  const std::vector<Container> containers = {
+      {"canonical wav", {}},
+      {"wav with a list chunk", {"-c:a", "pcm_s16le", "-f", "wav"}},
+      {"rf64", {"-c:a", "pcm_s16le", "-rf64", "always", "-f", "wav"}},
+      {"wave64", {"-c:a", "pcm_s16le", "-f", "w64"}},
+      {"aiff", {"-c:a", "pcm_s16be", "-f", "aiff"}},
+      {"au", {"-c:a", "pcm_s16be", "-f", "au"}},
+      {"caf", {"-c:a", "pcm_s24le", "-f", "caf"}, 6},
+  };
+  ScratchFolder folder;
+  const std::string source = folder / "source.wav";
+  WriteAudio(source, testing::kWav16, 44100, 2, 22050, Tones(440, 660));
+  for (const Container& c : containers) {
+    const std::string whole = folder / "whole", cut = folder / "cut";
+    if (c.options.empty()) {
+      std::filesystem::copy_file(source, whole, std::filesystem::copy_options::overwrite_existing);
+    } else {
+      std::vector<std::string> arguments = {"-v", "error", "-y", "-i", source};
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      arguments.push_back(whole);
+      const auto made = testing::Run("/usr/bin/ffmpeg", arguments);
+      ASSERT_EQ(made.status, 0) << c.name << ": " << made.err;
+    }
+    EXPECT_EQ(AudioFile(whole).length(), 22050) << c.name;
+    const std::string bytes = testing::ReadFile(whole);
+    testing::WriteText(cut, bytes.substr(0, bytes.size() - c.frameBytes));
+    std::string message;
+    try {
+      const AudioFile audio(cut);
+    } catch (const Error& error) {
+      message = error.what();
+    }
+    EXPECT_NE(message.find("is truncated: its header promises more audio than the file holds"), std::string::npos)
+        << c.name << ": " << message;
+  }
 }
 
 struct BadFile {
@@ -225,6 +310,23 @@ TEST(AudioFile, RefusesBadFilesWithAReason) {
       {"no samples",
        [](const std::string& p) { WriteAudio(p, testing::kWav16, 44100, 2, 0, Tones(1, 1)); },
        "holds no audio"},
+      // A format tag that names no codec, and one left at 0.
+      {"unknown format tag",
+       [](const std::string& p) {
+         WriteAudio(p, testing::kWav16, 44100, 2, 4410, Tones(440, 440));
+         std::string bytes = testing::ReadFile(p);
+         bytes.replace(20, 2, "\x34\x12");
+         testing::WriteText(p, bytes);
+       },
+       "bad holds no audio that can be decoded: its header names no known codec"},
+      {"format tag 0",
+       [](const std::string& p) {
+         WriteAudio(p, testing::kWav16, 44100, 2, 4410, Tones(440, 440));
+         std::string bytes = testing::ReadFile(p);
+         bytes.replace(20, 2, std::string(2, '\0'));
+         testing::WriteText(p, bytes);
+       },
+       "bad holds no audio that can be decoded: its header names no known codec"},
   };
   for (const BadFile& c : cases) {
     ScratchFolder folder;

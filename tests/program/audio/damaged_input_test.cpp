@@ -51,6 +51,7 @@ const std::vector<Seed>& Seeds() {
   static const std::vector<Seed> seeds{
       {"wav", "seed.wav", {"-c:a", "pcm_s16le"}},
       {"wav8", "seed8.wav", {"-c:a", "pcm_u8", "-ac", "1", "-ar", "22050"}},
+      {"wavfloat", "seedf.wav", {"-c:a", "pcm_f32le"}},
       {"flac", "seed.flac", {"-c:a", "flac"}},
       {"ogg", "seed.ogg", {"-c:a", "libvorbis", "-q:a", "2"}},
       {"opus", "seed.opus", {"-c:a", "libopus", "-b:a", "48k"}},
@@ -141,7 +142,8 @@ const char* NameOf(Command command) {
   }
 }
 
-// Whether the output folder holds just what a run that worked makes.
+// Whether the output folder holds just what a run that worked makes; a
+// video is video.mkv or video.mp4.
 bool HoldsTheOutput(Command command, const std::vector<std::string>& entries) {
   static const std::regex frame("f[0-9]{3,}\\.png");
   switch (command) {
@@ -149,7 +151,8 @@ bool HoldsTheOutput(Command command, const std::vector<std::string>& entries) {
     case Command::kFramesFromStandardInput:
       return !entries.empty() && std::all_of(entries.begin(), entries.end(),
                                              [](const std::string& e) { return std::regex_match(e, frame); });
-    case Command::kVideo: return entries == std::vector<std::string>{"out.mkv"};
+    case Command::kVideo:
+      return entries == std::vector<std::string>{"video.mkv"} || entries == std::vector<std::string>{"video.mp4"};
     case Command::kSnapshot: return entries == std::vector<std::string>{"still.png"};
     default: return entries.empty();
   }
@@ -192,7 +195,11 @@ TEST_P(DamagedInput, EveryRunWorksOrSaysOneLineAndLeavesNothing) {
                            : global % 8 == 3 ? Command::kFramesFromStandardInput
                                              : Command::kFrames;
     std::vector<Command> commands{render, Command::kSnapshot};
+    // What a path refuses, standard input refuses too or renders to the
+    // same end: the file by its path first.
+    if (render == Command::kFramesFromStandardInput) commands.insert(commands.begin(), Command::kFrames);
     if ((global / kShards) % 16 == 5) commands.push_back(Command::kPlay);
+    std::optional<std::pair<int, std::vector<std::string>>> byPath;
     for (const Command command : commands) {
       const std::string out = folder / "out";
       fs::create_directory(out);
@@ -207,7 +214,9 @@ TEST_P(DamagedInput, EveryRunWorksOrSaysOneLineAndLeavesNothing) {
                        "--duration", renderFor};
           break;
         case Command::kVideo:
-          arguments = {"render", input, "-o", out + "/out.mkv", "--size", "32x18", "--fps", "4", "-q", "--jobs", "2",
+          // Matroska with FLAC, MP4 with AAC, whose encoder takes less.
+          arguments = {"render", input, "-o", out + ((global / 8) % 2 == 0 ? "/video.mkv" : "/video.mp4"), "--size",
+                       "32x18", "--fps", "4", "-q", "--jobs", "2",
                        "--duration", renderFor};
           break;
         case Command::kSnapshot:
@@ -242,7 +251,10 @@ TEST_P(DamagedInput, EveryRunWorksOrSaysOneLineAndLeavesNothing) {
         ++worked[seed.kind];
       } else {
         const bool oneLine = outcome.err.rfind("kelvane: ", 0) == 0 && outcome.err.find('\n') == outcome.err.size() - 1;
-        fine = outcome.status == 1 && oneLine && entries.empty() &&
+        // The line names the input it is about: damage is the input's.
+        const bool namesTheInput = outcome.err.find(fs::path(input).filename().string()) != std::string::npos ||
+                                   outcome.err.find("standard input") != std::string::npos;
+        fine = outcome.status == 1 && oneLine && namesTheInput && entries.empty() &&
                outcome.err.find("out of memory") == std::string::npos;
         EXPECT_TRUE(fine) << what << ": exit status " << outcome.status << ", said [" << outcome.err << "], left "
                           << ::testing::PrintToString(entries);
@@ -252,6 +264,13 @@ TEST_P(DamagedInput, EveryRunWorksOrSaysOneLineAndLeavesNothing) {
       // The whole file must work: the damage is then what makes a refusal.
       if (whole) {
         EXPECT_EQ(outcome.status, 0) << what << ": " << outcome.err;
+      }
+      if (command == Command::kFrames && render == Command::kFramesFromStandardInput)
+        byPath.emplace(outcome.status, entries);
+      if (command == Command::kFramesFromStandardInput && byPath && byPath->first != 0 && outcome.status == 0) {
+        fine = entries == byPath->second;
+        EXPECT_TRUE(fine) << what << ": refused by its path, yet rendered " << entries.size()
+                          << " frames through standard input";
       }
       if (!fine && keep != nullptr)
         WriteBytes(std::string(keep) + "/" + seed.kind + "-" + std::to_string(number) +

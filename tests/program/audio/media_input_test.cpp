@@ -280,6 +280,67 @@ TEST(ReadOnce, StandardInputAndAFifoGiveWhatTheFileGives) {
   EXPECT_EQ(ReadFile(folder / "shot.png"), ReadFile(folder / "file-music.flac/12.png"));
 }
 
+// Audio read once ends where its last sample is, as the file does: a
+// snapshot at that sample is the file's, one sample past it is refused in
+// one line and leaves nothing; at the module's rate, at another, and
+// decoded.
+TEST(ReadOnce, ASnapshotAtTheLastSampleIsTheFilesAndOnePastIsRefused) {
+  ScratchFolder folder;
+  WriteAudio(folder / "a.wav", kWav16, 44100, 2, 44100, BandLimitedMusic());
+  WriteAudio(folder / "b.wav", kWavFloat, 48000, 2, 48000, BandLimitedMusic());
+  ASSERT_EQ(Ffmpeg({"-i", folder / "a.wav", "-c:a", "flac", folder / "c.flac"}).status, 0);
+  const auto at = [](std::int64_t sample) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9f", static_cast<double>(sample) / 44100);
+    return std::string(text);
+  };
+  for (const char* file : {"a.wav", "b.wav", "c.flac"}) {
+    const std::int64_t last = 44100;  // a second at the module's rate
+    const RunResult fromFile =
+        testing::Run(kKelvane, {"snapshot", folder / file, "--at", at(last), "-o", folder / "file.png", "--size", "64x36"});
+    ASSERT_EQ(fromFile.status, 0) << file << ": " << fromFile.err;
+    const RunResult piped = testing::Run(
+        kKelvane, {"snapshot", "-", "--at", at(last), "-o", folder / "piped.png", "--size", "64x36"}, {}, folder / file);
+    ASSERT_EQ(piped.status, 0) << file << ": " << piped.err;
+    EXPECT_EQ(ReadFile(folder / "piped.png"), ReadFile(folder / "file.png")) << file;
+    const std::vector<std::string> before = folder.Entries();
+    const RunResult past = testing::Run(
+        kKelvane, {"snapshot", "-", "--at", at(last + 1), "-o", folder / "past.png", "--size", "64x36"}, {}, folder / file);
+    EXPECT_EQ(past.status, 1) << file;
+    EXPECT_EQ(past.err.rfind("kelvane: --at ", 0), 0u) << file << ": " << past.err;
+    EXPECT_NE(past.err.find(" is past the end of standard input"), std::string::npos) << file << ": " << past.err;
+    EXPECT_EQ(std::count(past.err.begin(), past.err.end(), '\n'), 1) << past.err;
+    EXPECT_EQ(folder.Entries(), before) << file << ": something was left";
+  }
+}
+
+// An MP4 read once needs its index before its media: with the index last
+// (as ffmpeg writes it unless told otherwise) the line says what is missing
+// and what to do; with the index first the pipe gives what the file gives.
+TEST(ReadOnce, AnMp4WithItsIndexLastIsExplainedAndWithItFirstPlays) {
+  ScratchFolder folder;
+  // Longer than what the probe holds, so the media has gone by.
+  WriteAudio(folder / "music.wav", kWav16, 44100, 2, 20 * 44100, BandLimitedMusic());
+  ASSERT_EQ(Ffmpeg({"-i", folder / "music.wav", "-c:a", "alac", folder / "last.m4a"}).status, 0);
+  ASSERT_EQ(Ffmpeg({"-i", folder / "last.m4a", "-c", "copy", "-movflags", "+faststart", folder / "first.m4a"}).status,
+            0);
+  const std::vector<std::string> before = folder.Entries();
+  const RunResult last = testing::Run(kKelvane, {"snapshot", "-", "--at", "15", "-o", folder / "last.png"}, {},
+                                      folder / "last.m4a");
+  EXPECT_EQ(last.status, 1);
+  EXPECT_EQ(last.err,
+            "kelvane: standard input is an MP4 whose index follows its media, which audio read once has passed when "
+            "the index tells where it is: give the file itself, or move the index to the front (ffmpeg -i IN -c copy "
+            "-movflags +faststart OUT)\n");
+  EXPECT_EQ(folder.Entries(), before);
+  const RunResult first = testing::Run(kKelvane, {"snapshot", "-", "--at", "15", "-o", folder / "first.png"}, {},
+                                       folder / "first.m4a");
+  ASSERT_EQ(first.status, 0) << first.err;
+  const RunResult file = testing::Run(kKelvane, {"snapshot", folder / "last.m4a", "--at", "15", "-o", folder / "file.png"});
+  ASSERT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(ReadFile(folder / "first.png"), ReadFile(folder / "file.png"));
+}
+
 // play from a FIFO: the sound goes out as the file has it, and the window
 // closes at the end, which only reading shows.
 TEST(ReadOnce, PlaysAFifoToItsEnd) {
@@ -340,6 +401,9 @@ TEST(ReadOnce, BadAndHostileInputGetsOneLine) {
   // A stream cut in the middle of a sample, and of a FLAC frame.
   std::string wav = ReadFile(folder / "good.wav");
   WriteText(folder / "cut-sample.wav", wav.substr(0, wav.size() / 2 + 1));
+  // Cut by one frame of samples, less than the header's own size: refused
+  // by path when opened, and through a pipe where it ends.
+  WriteText(folder / "cut-frame.wav", wav.substr(0, wav.size() - 4));
   ASSERT_EQ(Ffmpeg({"-i", folder / "good.wav", "-c:a", "flac", folder / "good.flac"}).status, 0);
   const std::string flac = ReadFile(folder / "good.flac");
   WriteText(folder / "cut.flac", flac.substr(0, flac.size() * 2 / 3));
@@ -371,6 +435,10 @@ TEST(ReadOnce, BadAndHostileInputGetsOneLine) {
       {"damaged container", {"render", "@/scrambled.m4a", "-o", "@/out.mp4"}, "", "scrambled.m4a"},
       {"ends mid-sample from a pipe", {"render", "-", "-o", "@/out%02d.png", "--size", "32x18"}, "cut-sample.wav",
        "standard input is damaged or truncated"},
+      {"cut by a frame", {"render", "@/cut-frame.wav", "-o", "@/out%02d.png", "--size", "32x18"}, "",
+       "cut-frame.wav is truncated: its header promises more audio than the file holds"},
+      {"cut by a frame from a pipe", {"render", "-", "-o", "@/out%02d.png", "--size", "32x18"}, "cut-frame.wav",
+       "standard input is damaged or truncated (the audio stops before the length its header gives)"},
       {"ends mid-frame", {"render", "@/cut.flac", "-o", "@/out.mkv", "--size", "32x18"}, "", "cut.flac is damaged"},
       {"ends mid-frame from a pipe", {"snapshot", "-", "--at", "0.9", "-o", "@/out.png"}, "cut.flac",
        "standard input is damaged"},

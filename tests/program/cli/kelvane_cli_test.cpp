@@ -346,6 +346,10 @@ TEST(BadInput, GetsOneClearLineAndLeavesNothingBehind) {
   fs::create_directory(folder / "box");
   const std::vector<std::string> before = folder.Entries();
   const std::string notModule = KELVANE_NOT_A_MODULE;
+  const std::string nullDescriptor = KELVANE_NULL_DESCRIPTOR_MODULE;
+  const std::string nullDescriptorSays = nullDescriptor + ": QueryModule returned no descriptor";
+  const std::string noEntryPoints = KELVANE_NO_ENTRY_POINTS_MODULE;
+  const std::string noEntryPointsSays = noEntryPoints + ": its descriptor names no init or render entry point";
   const std::vector<BadCase> cases = {
       {"missing file", {"render", "@/nothing.wav", "-o", "@/out.mp4"}, {}, "nothing.wav: No such file"},
       {"folder as file", {"render", "@/box", "-o", "@/out.mp4"}, {}, "is a folder"},
@@ -368,6 +372,10 @@ TEST(BadInput, GetsOneClearLineAndLeavesNothingBehind) {
       {"module not a library", {"play", "@/good.wav", "--module", "@/text.svp"}, {}, "cannot load module"},
       {"library without QueryModule", {"snapshot", "@/good.wav", "--at", "0", "-o", "@/out.png", "--module", notModule},
        {}, "has no QueryModule"},
+      {"QueryModule without a descriptor", {"render", "@/good.wav", "-o", "@/out.mp4", "--module", nullDescriptor}, {},
+       nullDescriptorSays.c_str()},
+      {"a descriptor without entry points", {"snapshot", "@/good.wav", "--at", "0", "-o", "@/out.png", "--module",
+       noEntryPoints}, {}, noEntryPointsSays.c_str()},
       {"a folder that takes no files", {"render", "@/good.wav", "-o", "/proc/x.mp4"}, {}, "cannot write /proc/x.mp4: "},
       {"unknown output kind", {"render", "@/good.wav", "-o", "@/out.avi"}, {}, "cannot tell what to make of"},
       {"bad frame pattern", {"render", "@/good.wav", "-o", "@/%s.png"}, {}, "may hold only %d"},

@@ -85,6 +85,44 @@ TEST(VideoPlan, PresetsGoToTheEncodersThatHaveThem) {
   EXPECT_FALSE(IsPreset("Medium"));
 }
 
+// Each encoder gets the cores it is given (this process's, by default), and
+// x264 no more frame threads than its frames fit in: at 3840x2160 each holds
+// about 80 MB, so eight at most there, twelve below. Half as many threads as
+// that share its lookahead, whose own choice would leave one thread at it.
+TEST(VideoPlan, EncoderThreadsFollowTheCoresGivenWithinX264sMemory) {
+  struct Case {
+    const char* output;
+    std::optional<VideoCodec> codec;
+    int width, height, cores;
+    const char* flag;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"a.mp4", {}, 1920, 1080, 1, "-threads", "1"},
+      {"a.mp4", {}, 1920, 1080, 2, "-threads", "2"},
+      {"a.mp4", {}, 1920, 1080, 2, "-x264-params", "lookahead-threads=1"},
+      {"a.mp4", {}, 1920, 1080, 6, "-threads", "6"},
+      {"a.mp4", {}, 1920, 1080, 6, "-x264-params", "lookahead-threads=3"},
+      {"a.mp4", {}, 1920, 1080, 64, "-threads", "12"},
+      {"a.mp4", {}, 1920, 1080, 64, "-x264-params", "lookahead-threads=6"},
+      {"a.mp4", {}, 3840, 2160, 64, "-threads", "8"},
+      {"a.mp4", {}, 3840, 2160, 64, "-x264-params", "lookahead-threads=4"},
+      {"a.mp4", {}, 3840, 2160, 4, "-threads", "4"},
+      {"a.mp4", {}, 16384, 16384, 64, "-threads", "1"},
+      {"a.webm", {}, 1920, 1080, 3, "-threads", "3"},
+      {"a.webm", {}, 3840, 2160, 48, "-threads", "48"},
+      {"a.webm", VideoCodec::kAv1, 640, 360, 5, "-threads", "5"},
+      {"a.mkv", VideoCodec::kHevc, 1920, 1080, 7, "-x265-params", "log-level=error:pools=7"},
+  };
+  for (const Case& c : cases) {
+    const auto video = std::get<VideoOutput>(ParseOutputTarget(c.output, "", {c.codec, {}, {}}, false));
+    const VideoPlan plan = PlanVideo(video, {c.width, c.height, FrameRate(60), false}, c.cores);
+    EXPECT_EQ(After(plan.arguments, c.flag), c.value)
+        << c.output << " " << After(plan.arguments, "-c:v") << " " << c.width << "x" << c.height << ", " << c.cores
+        << " cores";
+  }
+}
+
 // 8-bit Y'CbCr is made by our workers, padded to even sides where chroma is
 // halved; ffmpeg converts the rest, padding odd sides where chroma is halved.
 TEST(VideoPlan, OurWorkersConvertTo8BitYuvAndFfmpegTheRest) {

@@ -140,6 +140,29 @@ TEST_P(YuvFrame, HalvedChromaIsTheMeanOfEachBlockWithOddSidesPaddedInBlack) {
   EXPECT_EQ(clear.Y(1, 0), 16);
 }
 
+// The rows in vector lanes make the plain rows' bytes exactly, over whole
+// vectors and what is left of a row, for seeded colours, grey, black and
+// white, at every layout.
+TEST_P(YuvFrame, EveryWidthMakesThePlainRowsBytes) {
+  testing::Seeded random(11);
+  for (const auto& [width, height] : {std::pair{1, 1}, {15, 3}, {16, 2}, {31, 4}, {32, 2}, {33, 3}, {64, 2}, {97, 5},
+                                      {1920, 4}})
+    for (const bool halved : {false, true})
+      for (const bool alpha : {false, true}) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+          const std::uint32_t extremes[] = {0x000000, 0xFFFFFF, 0x808080, 0xFF0000, 0x0000FF};
+          pixels[i] = i % 7 == 0 ? extremes[i / 7 % 5] : random.Word() & 0xFFFFFF;
+        }
+        const Planes fast = Convert(pixels, width, height, halved, alpha);
+        lanes::LimitLanes(lanes::LaneWidth::kPlain);
+        const Planes plain = Convert(pixels, width, height, halved, alpha);
+        lanes::LimitLanes(GetParam());
+        EXPECT_EQ(fast.bytes, plain.bytes) << width << "x" << height << (halved ? " 4:2:0" : " 4:4:4")
+                                           << (alpha ? " alpha" : "");
+      }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, YuvFrame, ::testing::ValuesIn(testing::BuiltLaneWidths()),
                          testing::LaneWidthParamName);
 

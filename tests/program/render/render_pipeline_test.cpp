@@ -132,21 +132,22 @@ TEST(FramesInFlight, TwoPerWorkerWithinAFixedNumberOfBytes) {
                                                     std::tuple{16384, 8192, 16, 1}})
     EXPECT_EQ(FramesInFlight(width, height, jobs), frames) << width << "x" << height << ", " << jobs << " jobs";
   // Whatever the size and the jobs, the pictures in flight stay within the
-  // same bytes, unless a single one is larger.
-  constexpr std::size_t kBudget = std::size_t{288} << 20;
-  for (int side = 1; side <= 16384; side += 97)
-    for (const int jobs : {1, 15, 1024})
-      for (const bool converted : {false, true}) {
-        // A video's frames keep their 4:2:0 planes beside the picture.
-        const std::size_t words = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
-        const std::size_t prepared = converted ? words * 3 / 2 : 0, frameBytes = 4 * words + prepared;
-        const int frames = FramesInFlight(side, side, jobs, prepared);
-        EXPECT_GE(frames, 1);
-        EXPECT_LE(frames, 2 * jobs);
-        if (frames > 1) {
-          EXPECT_LE(frames * frameBytes, kBudget) << side << " square, " << jobs << " jobs";
+  // sink's bytes (the usual ones, or a video's fewer), unless a single one
+  // is larger.
+  for (const std::size_t budget : {kInFlightBytes, std::size_t{96} << 20})
+    for (int side = 1; side <= 16384; side += 97)
+      for (const int jobs : {1, 15, 1024})
+        for (const bool converted : {false, true}) {
+          // A video's frames keep their 4:2:0 planes beside the picture.
+          const std::size_t words = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+          const std::size_t prepared = converted ? words * 3 / 2 : 0, frameBytes = 4 * words + prepared;
+          const int frames = FramesInFlight(side, side, jobs, prepared, budget);
+          EXPECT_GE(frames, 1);
+          EXPECT_LE(frames, 2 * jobs);
+          if (frames > 1) {
+            EXPECT_LE(frames * frameBytes, budget) << side << " square, " << jobs << " jobs";
+          }
         }
-      }
 }
 
 }  // namespace

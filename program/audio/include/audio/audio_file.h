@@ -1,6 +1,7 @@
 // An audio file as a source of stereo samples at kSampleRate: decoded by
 // MediaDecoder, converted by Resampler when the file has another rate, and
-// streamed, so no more than a few blocks are held whatever its length.
+// streamed, so no more than a few blocks are held whatever its length. A
+// stream from any sample holds the words of a reading from the start.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +19,16 @@ class AudioFile : public SampleSource {
   // all first; its streams then end where the sound does, before or at the
   // estimate, rather than being made up to it with silence.
   explicit AudioFile(std::string path, bool estimatedLength = false);
+  ~AudioFile() override;
 
   std::int64_t length() const override { return length_; }
   std::unique_ptr<SampleStream> Open(std::int64_t first) const override;
 
   const std::string& path() const { return path_; }
   int fileRate() const { return rate_; }
+
+  // Streams given back, which later ones go on from.
+  struct Park;
 
  private:
   std::string path_;
@@ -32,6 +37,7 @@ class AudioFile : public SampleSource {
   bool exact_ = false;  // the length is the header's count
   bool estimated_ = false;  // the length is a guess from the header
   std::int64_t length_ = 0;
+  std::shared_ptr<Park> park_;
 };
 
 class MediaDecoder;

@@ -44,8 +44,8 @@ class MediaDecoder {
 
   const std::string& name() const { return name_; }
   int rate() const { return rate_; }
-  // Samples at rate(); -1 for a source read once, whose length shows only
-  // at its end.
+  // Samples at rate(); -1 for a source read once whose header gives no
+  // exact count, and whose length shows only at its end.
   std::int64_t samples() const { return samples_; }
   // Whether an end before samples() is damage: the length is the header's.
   bool exactLength() const { return exactLength_; }
@@ -62,10 +62,13 @@ class MediaDecoder {
   void Open();  // the refusals, the audio stream, its codec, the first block
   void Reopen();  // from the start, keeping the length already known
   void FindLength(Length length);
+  void HeaderLength();  // audio read once: the header's exact count, where it has one
   std::int64_t CountSamples();  // by decoding the whole file once
   bool DecodeNext();  // the next decoded block into pending_; false at the end
-  void NoteStart();  // after the first block: where sample 0 lies in time stamps
-  void SeekByTime(std::int64_t sample);
+  void NoteStart();  // after the first block: where sample 0 lies in time stamps, how to seek
+  // A jump by time stamps to before sample, landed on a known sample; false
+  // where none can be made (then the decoder must be opened again).
+  bool Jump(std::int64_t sample);
 
   std::string path_, name_;
   bool regular_ = false;
@@ -75,6 +78,7 @@ class MediaDecoder {
   bool exactLength_ = false;     // an early end is damage, not the end
   std::int64_t position_ = 0;    // the sample Read gives next
   std::int64_t firstPts_ = 0;    // the time stamp of sample 0
+  std::int64_t preroll_ = -1;    // how far before a sample a jump lands; -1: read from the start
   std::vector<float> pending_;   // decoded stereo not yet read
   std::size_t pendingAt_ = 0;    // samples of pending_ already read
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/usable_cores.h"
 #include "frames/frame_clock.h"
 #include "output/output_target.h"
 #include "output/piped_frame.h"
@@ -42,6 +43,8 @@ struct VideoPlan {
   std::vector<std::string> Invocation(const std::string& writtenPath) const;
 };
 
-VideoPlan PlanVideo(const VideoOutput& video, const VideoFrames& frames);
+// The encoders' threads are counted from `cores`, the processors ffmpeg may
+// run on: this process's, which the child inherits.
+VideoPlan PlanVideo(const VideoOutput& video, const VideoFrames& frames, int cores = UsableCores());
 
 }  // namespace kelvane::program

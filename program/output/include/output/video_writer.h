@@ -34,7 +34,8 @@ class VideoWriter {
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
 
-  // Sends the next frame: plan.frame.Bytes() bytes (PipedBytes).
+  // Sends the next frame: plan.frame.Bytes() bytes (PipedBytes). Its bytes
+  // are free to change once it returns.
   void WriteFrame(const void* frame);
   // Ends both streams and waits for ffmpeg; throws Error if anything failed.
   // Both throw ReaderGone, not Error, when ffmpeg stopped because the reader

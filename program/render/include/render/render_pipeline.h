@@ -14,9 +14,19 @@
 
 namespace kelvane::program {
 
+// Bytes the frames in flight take at most, pictures and what the sink
+// prepares beside them: nine 3840x2160 frames fit, which keeps the program
+// under 400 MB there, and nine workers still draw them many times faster
+// than a PNG encoder takes them; at 1920x1080 the two frames per worker fit
+// for up to 16 workers.
+inline constexpr std::size_t kInFlightBytes = std::size_t{288} << 20;
+
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
+  // The bytes of frames in flight this sink needs at most: one that takes
+  // frames slower than a few workers draw them needs fewer.
+  virtual std::size_t InFlightBytes() const { return kInFlightBytes; }
   // Bytes each frame in flight keeps beside its picture for the sink: what
   // Drawn prepares from the picture for InOrder to send.
   virtual std::size_t PreparedBytes() const { return 0; }
@@ -27,11 +37,12 @@ class FrameSink {
   virtual void InOrder(std::int64_t /*n*/, const std::uint32_t* /*pixels*/, const std::uint8_t* /*prepared*/) {}
 };
 
-// Frames in flight at once: two per worker, as many as fit in a fixed number
-// of bytes (with the sink's prepared bytes beside each picture), and at least
-// one. There are never more workers than frames in flight, so the bytes
-// bound the memory whatever the number of jobs.
-int FramesInFlight(int width, int height, int jobs, std::size_t preparedBytes = 0);
+// Frames in flight at once: two per worker, as many as fit in `budget` bytes
+// (with the sink's prepared bytes beside each picture), and at least one.
+// There are never more workers than frames in flight, so the bytes bound the
+// memory whatever the number of jobs.
+int FramesInFlight(int width, int height, int jobs, std::size_t preparedBytes = 0,
+                   std::size_t budget = kInFlightBytes);
 
 // Draws the frames of the settings' stretch (FramesOf, at ClockOf) into
 // width x height pictures with packed rows, on settings.jobs workers, and
