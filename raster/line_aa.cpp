@@ -175,7 +175,7 @@ void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour col
 // everything they call from the headers inlined into them: the 128-bit
 // blends then take the three-operand VEX forms, without the register copies
 // of SSE2's two-operand ones. The same operations on the same values, so
-// the same bits; measured 8% faster on the outlines of a 1080p noise frame.
+// the same bits, and faster frames (bench/floor_bench).
 #if KELVANE_LANES_AVX512
 template <std::int32_t Mode, bool InScale>
 KELVANE_AVX512_TARGET __attribute__((flatten)) void Walk512(double x0, double y0, double x1, double y1,
