@@ -171,17 +171,39 @@ void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour col
   splat::PlotAt<Mode, InScale>(x1, y1, stepColour, static_cast<std::int32_t>(endWeight), surface);
 }
 
+// The walks in AVX2 and AVX-512 lanes compiled for those processors, with
+// everything they call from the headers inlined into them: the 128-bit
+// blends then take the three-operand VEX forms, without the register copies
+// of SSE2's two-operand ones. The same operations on the same values, so
+// the same bits, and faster frames (bench/floor_bench).
+#if KELVANE_LANES_AVX512
+template <std::int32_t Mode, bool InScale>
+KELVANE_AVX512_TARGET __attribute__((flatten)) void Walk512(double x0, double y0, double x1, double y1,
+                                                            Colour colour0, Colour colour1, std::int32_t weight,
+                                                            const Surface* surface) {
+  Walk<Mode, InScale, LaneWidth::k512>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+}
+#endif
+#if KELVANE_LANES_AVX2
+template <std::int32_t Mode, bool InScale>
+KELVANE_AVX2_TARGET __attribute__((flatten)) void Walk256(double x0, double y0, double x1, double y1,
+                                                          Colour colour0, Colour colour1, std::int32_t weight,
+                                                          const Surface* surface) {
+  Walk<Mode, InScale, LaneWidth::k256>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+}
+#endif
+
 // The walk in the lanes the processor has and the switch allows.
 template <std::int32_t Mode, bool InScale>
 void WalkInLanes(double x0, double y0, double x1, double y1, Colour colour0, Colour colour1,
                  std::int32_t weight, const Surface* surface) {
 #if KELVANE_LANES_AVX512
   if (lanes::Lanes() >= LaneWidth::k512)
-    return Walk<Mode, InScale, LaneWidth::k512>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+    return Walk512<Mode, InScale>(x0, y0, x1, y1, colour0, colour1, weight, surface);
 #endif
 #if KELVANE_LANES_AVX2
   if (lanes::Lanes() >= LaneWidth::k256)
-    return Walk<Mode, InScale, LaneWidth::k256>(x0, y0, x1, y1, colour0, colour1, weight, surface);
+    return Walk256<Mode, InScale>(x0, y0, x1, y1, colour0, colour1, weight, surface);
 #endif
   Walk<Mode, InScale, lanes::kBuildLanes>(x0, y0, x1, y1, colour0, colour1, weight, surface);
 }

@@ -20,12 +20,17 @@ namespace kelvane::line_walk {
 
 #if KELVANE_LANES_SSE2 || KELVANE_LANES_SIMD128
 // Mode 5 within the scale, two steps at a time: the four pixels of a step
-// through 16-bit lanes, each pixel read and written as a word of its own (so
-// that a step reads back exactly what the one before it wrote).
+// through 16-bit lanes.
 // The pixels go in two pairs of their own, each mixed, packed and written
 // apart: Columns, the left-hand pair and the right-hand one, for lines that
-// go along rows more than along columns; else the upper pair and the lower
-// one. Consecutive steps share pixels, and a step mostly takes one pair over
+// go along rows more than along columns, each pixel read and written as a
+// word of its own (so that a step reads back word by word what the one
+// before it wrote); else the upper pair and the lower one, each read and
+// written as one eight-byte word, as the step before mostly wrote it. Where
+// the column moves, the read spans two of that step's writes and waits for
+// them; it does so a few times a line, and the fewer moves in and out of
+// the lanes gain more (measured on the frames of a display).
+// Consecutive steps share pixels, and a step mostly takes one pair over
 // from the step before, the one the line moves towards; the other pair it
 // reads afresh, so no step waits on more than one blend before it, where
 // four pixels mixed as one would tie every step to the last.
@@ -45,10 +50,15 @@ void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const 
   // pair this far from the first.
   const std::ptrdiff_t within = Columns ? pitch : 1, across = Columns ? 1 : pitch;
   const auto pair = [&](std::uint32_t* p, v::Lanes c16, v::Lanes w16) {
-    const v::Lanes mixed = v::MixLanes(v::LowBytes16(v::TwoWords(p[0], p[within])), c16, w16);
-    const v::Lanes result = v::Or(v::Bytes(mixed, mixed), opaque);
-    p[0] = v::Word<0>(result);
-    p[within] = v::Word<1>(result);
+    if constexpr (Columns) {
+      const v::Lanes mixed = v::MixLanes(v::LowBytes16(v::TwoWords(p[0], p[within])), c16, w16);
+      const v::Lanes result = v::Or(v::Bytes(mixed, mixed), opaque);
+      p[0] = v::Word<0>(result);
+      p[within] = v::Word<1>(result);
+    } else {
+      const v::Lanes mixed = v::MixLanes(v::LowBytes16(v::LoadPair(p)), c16, w16);
+      v::StorePair(p, v::Or(v::Bytes(mixed, mixed), opaque));
+    }
   };
   // Positions only grow or only shrink along a line (every operation that
   // forms them keeps their order), so the first and the last step bound the

@@ -40,6 +40,10 @@ inline std::uint32_t Word(__m128i x) {
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(x, I)));
 }
 
+// Two words at p in the low half; the low half stored at p.
+inline __m128i LoadPair(const std::uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline void StorePair(std::uint32_t* p, __m128i x) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), x); }
+
 // Two words at a and two at c; the low half stored at a, the high at c.
 inline __m128i LoadPairs(const std::uint32_t* a, const std::uint32_t* c) {
   return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
@@ -124,6 +128,9 @@ template <int I>
 inline std::uint32_t Word(v128_t x) {
   return static_cast<std::uint32_t>(wasm_i32x4_extract_lane(x, I));
 }
+
+inline v128_t LoadPair(const std::uint32_t* p) { return wasm_v128_load64_zero(p); }
+inline void StorePair(std::uint32_t* p, v128_t x) { wasm_v128_store64_lane(p, x, 0); }
 
 inline v128_t LoadPairs(const std::uint32_t* a, const std::uint32_t* c) {
   return wasm_v128_load64_lane(c, wasm_v128_load64_zero(a), 1);

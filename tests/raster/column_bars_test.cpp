@@ -2,10 +2,12 @@
 // against the plain walk of each bar in turn, every word of guarded surfaces
 // with padded and bottom-up rows, at each lane width: bars of every length up
 // to past two blocks, starting on and between rows, reversed, of length 0,
-// on refused columns, over columns of a frame already drawn, a column that
-// comes twice, and on a surface of several bands of rows.
+// short ones, on refused columns, over columns of a frame already drawn, a
+// column that comes twice, on a surface of several bands of rows, more bars
+// than one run takes, and more rows than the rows are written by.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -52,6 +54,9 @@ std::vector<ColumnBar> Bars(Seeded& r, const Shape& shape, int round) {
       top = 1.0 + 0.37 * r.Unit();
       bottom = top + static_cast<double>(bars.size() % 140);
       if (bottom > shape.height - 2) bottom = shape.height - 2;
+    } else if (round % 6 == 2) {
+      // Short bars, a few rows each: too few rows to clear a row at a time.
+      bottom = std::min(top + 8.0 + r.Below(9), shape.height - 2.0);
     } else if (r.Below(8) == 0) {
       bottom = top;
     } else if (r.Below(3) != 0 && bottom < top) {
@@ -70,8 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Lanes, ColumnBars, ::testing::ValuesIn(testing::BuiltLa
 
 TEST_P(ColumnBars, DrawWhatTheWalkDrawsOnClearColumns) {
   Seeded r(0xBA55);
-  const Shape shapes[] = {{3, 3, 3},   {5, 7, 9},      {19, 40, -19},  {150, 160, 150},
-                          {64, 300, 70}, {30, 1100, -33}, {200, 600, 203}, {640, 900, -650}};
+  // Past 600 bars (2000 wide) the bars go in runs; past 4096 rows by bands.
+  const Shape shapes[] = {{3, 3, 3},      {5, 7, 9},       {19, 40, -19},   {150, 160, 150}, {64, 300, 70},
+                          {30, 1100, -33}, {200, 600, 203}, {640, 900, -650}, {2000, 30, 2001}, {12, 4300, -12}};
   for (const Shape& shape : shapes)
     for (int round = 0; round < 12; ++round) {
       const bool clear = round % 2 == 0;
