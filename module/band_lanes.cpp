@@ -15,7 +15,9 @@
 
 // GCC 12's AVX-512 headers start some results from a register left
 // undefined on purpose, which its own warnings take for a fault.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #if KELVANE_LANES_SIMD128
