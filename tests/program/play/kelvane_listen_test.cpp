@@ -51,6 +51,22 @@ TEST(Listen, WithNoDisplaySaysSoAtOnce) {
   EXPECT_EQ(run.err, "kelvane: cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
 }
 
+// With no device at all (ALSA, given a configuration that defines none),
+// each listing is empty and what is said of it goes to standard error, so
+// that completion never offers the note as a device's name.
+TEST(Listen, WithNoDevicesTheListingIsEmptyAndTheNoteApart) {
+  ScratchFolder folder;
+  WriteText(folder / "alsa.conf", "");
+  for (const char* command : {"listen", "play"}) {
+    const RunResult listed = testing::Run(kKelvane, {command, "--list-devices"},
+                                          {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + folder / "alsa.conf"});
+    EXPECT_EQ(listed.status, 0) << command << ": " << listed.err;
+    EXPECT_EQ(listed.out, "") << command;
+    EXPECT_EQ(listed.err.rfind("kelvane: no devices to ", 0), 0u) << command << ": " << listed.err;
+    EXPECT_EQ(std::count(listed.err.begin(), listed.err.end(), '\n'), 1) << command << ": " << listed.err;
+  }
+}
+
 // A PulseAudio server of the test's own whose default output is a null
 // sink, a tone played into it on the left, and an X server: each test has
 // its own, stopped as they go out of scope, the last started first.
