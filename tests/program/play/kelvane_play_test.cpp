@@ -597,6 +597,18 @@ TEST_F(PlayWindow, PlaysAListOfFilesInOrderWithNextAndPreviousKeys) {
   EXPECT_EQ(Ended(kPatience), 0) << "closed after the last file";
 }
 
+// --loop plays the list again from its first file once the last has ended,
+// and goes on.
+TEST_F(PlayWindow, LoopPlaysTheListAgainAfterItsLastFile) {
+  const std::string first = Tone("one.wav", 0.5, Tones(400, 400, 0.12));
+  const std::string second = Tone("two.wav", 0.5, Tones(3000, 3000, 0.12));
+  StartPlaying({first, second}, {"--loop", "--gain", "0"});
+  AwaitPicture([](const Drawn& d) { return d.of("item") == "2/2"; }, "of the second file");
+  const Drawn again = AwaitPicture([](const Drawn& d) { return d.of("item") == "1/2"; }, "of the first file again");
+  EXPECT_EQ(again.name, "one.wav");
+  EXPECT_EQ(Ended(0ms), -1) << "still playing";
+}
+
 // Gain keys change the picture's level a decibel at a time, and the
 // screenshot key writes the module's picture as snapshot draws it.
 TEST_F(PlayWindow, GainKeysScaleThePictureAndScreenshotsMatchSnapshot) {
