@@ -6,6 +6,7 @@
 // zeros to 256 MB and to 20 GB. The bytes
 // the process read are its own count in /proc/PID/io (rchar), read once it
 // has ended and before it is reaped; a snapshot reads only to its moment.
+// What its path refuses as damaged is refused so through standard input.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -107,6 +108,13 @@ TEST(Opening, ReadsABoundedAmountWhateverFollowsTheAudio) {
         EXPECT_EQ(run.status, 1) << what;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << ": " << run.err;
         EXPECT_NE(run.err.find("tailed.mp3 is damaged"), std::string::npos) << what << ": " << run.err;
+      }
+      if (!c.opens && bytes == 256 * kMegabyte) {
+        const RunResult piped = testing::Run(
+            kKelvane, {"snapshot", "-", "--at", "0.5", "-o", folder / "piped.png", "--size", "64x36"}, {}, path);
+        EXPECT_EQ(piped.status, 1) << what << ", through standard input";
+        EXPECT_EQ(piped.err.rfind("kelvane: standard input is damaged", 0), 0u) << what << ": " << piped.err;
+        EXPECT_FALSE(fs::exists(folder / "piped.png")) << what;
       }
       fs::remove(path);
       fs::remove(folder / "shot.png");

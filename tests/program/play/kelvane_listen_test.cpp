@@ -51,6 +51,22 @@ TEST(Listen, WithNoDisplaySaysSoAtOnce) {
   EXPECT_EQ(run.err, "kelvane: cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
 }
 
+// With no device at all (ALSA, given a configuration that defines none),
+// each listing is empty and what is said of it goes to standard error, so
+// that completion never offers the note as a device's name.
+TEST(Listen, WithNoDevicesTheListingIsEmptyAndTheNoteApart) {
+  ScratchFolder folder;
+  WriteText(folder / "alsa.conf", "");
+  for (const char* command : {"listen", "play"}) {
+    const RunResult listed = testing::Run(kKelvane, {command, "--list-devices"},
+                                          {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + folder / "alsa.conf"});
+    EXPECT_EQ(listed.status, 0) << command << ": " << listed.err;
+    EXPECT_EQ(listed.out, "") << command;
+    EXPECT_EQ(listed.err.rfind("kelvane: no devices to ", 0), 0u) << command << ": " << listed.err;
+    EXPECT_EQ(std::count(listed.err.begin(), listed.err.end(), '\n'), 1) << command << ": " << listed.err;
+  }
+}
+
 // A PulseAudio server of the test's own whose default output is a null
 // sink, a tone played into it on the left, and an X server: each test has
 // its own, stopped as they go out of scope, the last started first.
@@ -216,6 +232,48 @@ TEST_F(ListenServer, ShowsAToneThatAnotherProgramPlays) {
   const RunResult probe = testing::Run("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of",
                                                             "csv=p=0", folder_ / "cap.mkv"});
   EXPECT_EQ(probe.out, "video\naudio\n");
+}
+
+// play --device plays on the device named, not on the default output: its
+// stream joins that sink of the test's server; a name no device has is
+// refused in one line.
+TEST_F(ListenServer, PlayOnTheDeviceNamedAndRefusesAnUnknownOne) {
+  const std::string other = "sink_name=kelvane_other sink_properties=device.description=KelvaneOther";
+  ASSERT_EQ(testing::Run(pactl_, {"load-module", "module-null-sink", other}, environment_).status, 0);
+  const RunResult listed = testing::Run(kKelvane, {"play", "--list-devices"}, environment_);
+  EXPECT_NE(("\n" + listed.out).find("\nKelvaneOther\n"), std::string::npos) << listed.out;
+  const std::string file = folder_ / "tone.wav";
+  WriteAudio(file, kWav16, 44100, 2, 44100 * 60, Tones(440, 440, 0.1));
+  ChildProgram unknown = Listen({"play", file, "--device", "NoSuchCard"});
+  EXPECT_EQ(unknown.Ended(90s), 1);
+  EXPECT_EQ(ReadFile(folder_ / "complaints.txt"),
+            "kelvane: no sound device is named 'NoSuchCard' (see kelvane play --list-devices)\n");
+
+  // The sinks' indices by name, and the sink each playing stream joined.
+  const auto column = [&](const std::vector<std::string>& listing, std::size_t first, std::size_t second) {
+    std::map<std::string, std::string> pairs;
+    std::istringstream lines(testing::Run(pactl_, listing, environment_).out);
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> fields;
+      std::istringstream words(line);
+      for (std::string word; std::getline(words, word, '\t');) fields.push_back(word);
+      if (fields.size() > std::max(first, second)) pairs[fields[first]] = fields[second];
+    }
+    return pairs;
+  };
+  const std::string otherIndex = column({"list", "short", "sinks"}, 1, 0)["kelvane_other"];
+  ASSERT_FALSE(otherIndex.empty());
+  const std::map<std::string, std::string> before = column({"list", "short", "sink-inputs"}, 0, 1);
+  ChildProgram player = Listen({"play", file, "--device", "KelvaneOther", "--size", "160x90"});
+  std::map<std::string, std::string> joined;  // the streams that came since
+  Await([&] {
+    joined = column({"list", "short", "sink-inputs"}, 0, 1);
+    std::erase_if(joined, [&](const auto& input) { return before.count(input.first) != 0; });
+    return !joined.empty() || player.Ended() >= 0;
+  });
+  ASSERT_FALSE(joined.empty()) << "no stream; kelvane said: " << ReadFile(folder_ / "complaints.txt");
+  for (const auto& [input, sink] : joined) EXPECT_EQ(sink, otherIndex) << "stream " << input;
+  player.Stop();
 }
 
 // -o without --duration records while the window shows, until Q or the

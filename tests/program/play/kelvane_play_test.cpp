@@ -577,13 +577,36 @@ TEST_F(PlayWindow, PlaysAListOfFilesInOrderWithNextAndPreviousKeys) {
   EXPECT_EQ(next.of("status"), "2/3  two.wav") << "the status line says which";
   AwaitPicture([](const Drawn& d) { return d.sample > kRate / 2 && d.of("item") == "2/3"; }, "into the second");
   EXPECT_EQ(TallestColumn(TakeShot().picture, true), ColumnNearest(3000, 640));
-  EXPECT_EQ(Key("n").of("item"), "3/3");
-  EXPECT_EQ(Latest().name, "three.wav");
-  const Drawn back = Key("Prior");  // PageUp
-  EXPECT_EQ(back.of("item"), "2/3");
-  EXPECT_EQ(back.seekTo, 0) << "the file before, from its start";
-  EXPECT_EQ(Key("Next").of("item"), "3/3");  // PageDown
+  // Each key of both pairs: N and PageDown on, P and PageUp back to the
+  // file before, from its start.
+  const struct {
+    const char *key, *item, *name;
+  } moves[] = {{"n", "3/3", "three.wav"},
+               {"Prior", "2/3", "two.wav"},
+               {"Next", "3/3", "three.wav"},
+               {"p", "2/3", "two.wav"},
+               {"n", "3/3", "three.wav"}};
+  for (const auto& move : moves) {
+    const Drawn moved = Key(move.key);
+    EXPECT_EQ(moved.of("item"), move.item) << "after " << move.key;
+    EXPECT_EQ(moved.name, move.name) << "after " << move.key;
+    if (std::string(move.item) == "2/3") {
+      EXPECT_EQ(moved.seekTo, 0) << "after " << move.key << ": the file before, from its start";
+    }
+  }
   EXPECT_EQ(Ended(kPatience), 0) << "closed after the last file";
+}
+
+// --loop plays the list again from its first file once the last has ended,
+// and goes on.
+TEST_F(PlayWindow, LoopPlaysTheListAgainAfterItsLastFile) {
+  const std::string first = Tone("one.wav", 0.5, Tones(400, 400, 0.12));
+  const std::string second = Tone("two.wav", 0.5, Tones(3000, 3000, 0.12));
+  StartPlaying({first, second}, {"--loop", "--gain", "0"});
+  AwaitPicture([](const Drawn& d) { return d.of("item") == "2/2"; }, "of the second file");
+  const Drawn again = AwaitPicture([](const Drawn& d) { return d.of("item") == "1/2"; }, "of the first file again");
+  EXPECT_EQ(again.name, "one.wav");
+  EXPECT_EQ(Ended(0ms), -1) << "still playing";
 }
 
 // Gain keys change the picture's level a decibel at a time, and the
