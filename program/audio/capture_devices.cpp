@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/sample_source.h"
+#include "audio/sound_server.h"
 #include "capture_device.h"
 #include "common/error.h"
 
@@ -54,6 +55,7 @@ std::string ChosenDevice(const CaptureChoice& choice) {
 }  // namespace
 
 CaptureDevices ListCaptureDevices() {
+  if (SoundServerWithoutDevices()) return {};
   const SdlSound sound;
   return {CaptureDeviceNames(), DefaultMonitor()};
 }

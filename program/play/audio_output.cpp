@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audio/sample_source.h"
+#include "audio/sound_server.h"
 #include "common/error.h"
 
 namespace kelvane::program {
@@ -14,6 +15,7 @@ constexpr int kSampleBytes = 2 * sizeof(float);
 }
 
 std::vector<std::string> ListOutputDevices() {
+  if (SoundServerWithoutDevices()) return {};
   const SdlSound sound;
   std::vector<std::string> names;
   const int count = SDL_GetNumAudioDevices(0);

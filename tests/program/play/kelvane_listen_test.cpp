@@ -67,6 +67,52 @@ TEST(Listen, WithNoDevicesTheListingIsEmptyAndTheNoteApart) {
   }
 }
 
+// A PulseAudio server without any sound card names no default output or
+// input, on which SDL's audio crashes as it starts: the listings are empty
+// with their notes apart, and play and listen say so in one line, exit 1.
+TEST(Listen, ASoundServerWithoutDevicesIsSaidInOneLine) {
+  const std::string pulseaudio = Installed("pulseaudio"), pactl = Installed("pactl");
+  if (pulseaudio.empty() || pactl.empty())
+    GTEST_SKIP() << "PulseAudio is not installed (scripts/install-deps installs pulseaudio and pulseaudio-utils)";
+  ScratchFolder folder;
+  const std::string runtime = folder / "runtime";
+  fs::create_directories(runtime);
+  const std::vector<std::string> environment = {
+      "XDG_RUNTIME_DIR=" + runtime, "HOME=" + runtime, "PULSE_RUNTIME_PATH=" + runtime + "/pulse",
+      "PULSE_STATE_PATH=" + runtime + "/state", "PULSE_SERVER=unix:" + runtime + "/native",
+      "SDL_AUDIODRIVER=pulseaudio"};
+  const ChildProgram server(Launch{
+      .program = pulseaudio,
+      .arguments = {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
+                    "module-native-protocol-unix socket=" + runtime + "/native auth-anonymous=1"},
+      .environment = environment});
+  if (!Await([&] { return testing::Run(pactl, {"info"}, environment).status == 0; }))
+    GTEST_SKIP() << "the PulseAudio server did not start here";
+
+  for (const char* command : {"listen", "play"}) {
+    const RunResult listed = testing::Run(kKelvane, {command, "--list-devices"}, environment);
+    EXPECT_EQ(listed.status, 0) << command << ": " << listed.err;
+    EXPECT_EQ(listed.out, "") << command;
+    EXPECT_EQ(listed.err.rfind("kelvane: no devices to ", 0), 0u) << command << ": " << listed.err;
+    EXPECT_EQ(std::count(listed.err.begin(), listed.err.end(), '\n'), 1) << command << ": " << listed.err;
+  }
+  const std::string song = folder / "song.wav";
+  WriteWav(song, 44100, 2, 44100, [](double, float* left, float* right) { *left = *right = 0.1f; });
+  // With a display, so that nothing else stops them first.
+  const VirtualDisplay display("640x480x24");
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb did not start here";
+  std::vector<std::string> shown = environment;
+  shown.push_back("DISPLAY=" + display.name());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"play", song}, std::vector<std::string>{"listen", "--monitor"},
+        std::vector<std::string>{"listen"}}) {
+    const RunResult run = testing::Run(kKelvane, arguments, shown);
+    EXPECT_EQ(run.status, 1) << arguments[0] << ": " << run.err;
+    EXPECT_EQ(run.err, "kelvane: the sound server has no sound device: nothing to play on or capture from\n")
+        << arguments[0];
+  }
+}
+
 // A PulseAudio server of the test's own whose default output is a null
 // sink, a tone played into it on the left, and an X server: each test has
 // its own, stopped as they go out of scope, the last started first.
