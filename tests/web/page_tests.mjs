@@ -180,10 +180,13 @@ const cases = {
     await page.key(' ');
     await page.waitFor(`document.body.dataset.state === 'paused' && ${media}.paused`, 'paused on Space');
     await page.key('Home');
-    await page.waitFor(`${media}.currentTime === 0`, 'gone back to the start on Home');
+    await page.waitFor(`${media}.currentTime === 0 && !${media}.seeking`, 'gone back to the start on Home');
     await page.key('ArrowRight');
-    await page.waitFor(`${media}.currentTime === 5`, 'gone forward 5 seconds on Right');
+    await page.waitFor(`${media}.currentTime === 5 && !${media}.seeking`, 'gone forward 5 seconds on Right');
     await page.key('Home');
+    // The seek done before the sound starts again, so that Space meets a
+    // settled element, as a person's keys would.
+    await page.waitFor(`${media}.currentTime === 0 && !${media}.seeking`, 'gone back to the start again on Home');
     await page.key(' ');
     await page.waitFor(`document.body.dataset.state === 'playing' && !${media}.paused`, 'played again on Space');
     console.log('keys: Space paused and played, Home and Right moved in the file');
