@@ -77,20 +77,65 @@ std::optional<PlayFeed::Found> PlayFeed::Find(std::size_t position, int step, st
 }
 
 void PlayFeed::Install(Found found) {
+  // Given back before the readings they read.
+  stream_.reset();
+  next_.reset();
+  auto audio = std::make_unique<SharedReading>(*found.audio, kLongSeek + kSampleRate);
+  Become(std::move(found.audio), std::move(audio), found.position, found.start);
+  soundEnd_ = -1;
+  SeekTo(found.start);
+}
+
+void PlayFeed::Become(std::unique_ptr<SampleSource> file, std::unique_ptr<SharedReading> audio,
+                      std::size_t position, std::int64_t first) {
   // Each reading goes before its file, which it reads.
   retired_ = std::move(audio_);
   retiredFile_ = std::move(file_);
-  file_ = std::move(found.audio);
-  audio_ = std::make_unique<SharedReading>(*file_, kLongSeek + kSampleRate);
-  position_ = found.position;
+  file_ = std::move(file);
+  audio_ = std::move(audio);
+  position_ = position;
   name_ = std::filesystem::path(SourceName(files_[order_[position_]])).filename().string();
   rewindable_ = audio_->length() != kUnknownLength;
-  first_ = found.start;
+  first_ = first;
   ++changes_;
-  soundEnd_ = -1;
-  stream_.reset();
-  SeekTo(found.start);
   news_ = std::to_string(position_ + 1) + "/" + std::to_string(order_.size()) + "  " + name_;
+}
+
+// The next file is opened as soon as the one heard has been queued to its
+// end, so that its first sample follows that one's last in the device.
+// A list of one file plays as it did, --loop opening it again once its end
+// was heard.
+void PlayFeed::LookAhead() {
+  lookedAhead_ = true;
+  if (order_.size() == 1) return;
+  std::optional<Found> found;
+  if (position_ + 1 < order_.size()) {
+    found = Find(position_ + 1, 1, 0);
+  } else if (loop_) {
+    if (shuffle_) Order();
+    found = Find(0, 1, 0);
+  }
+  if (!found) return;
+  auto audio = std::make_unique<SharedReading>(*found->audio, kLongSeek + kSampleRate);
+  const std::int64_t at = fed_;
+  stream_.reset();
+  stream_ = audio->Open(0);
+  next_.emplace(Next{std::move(*found), std::move(audio), at});
+  fed_ = 0;
+  soundEnd_ = -1;
+  lookedAhead_ = false;
+}
+
+// The clock goes on counting what the device takes, from the next file's
+// first sample; its first pictures hold silence before that sample rather
+// than the last file's tail, as a file's first pictures always did.
+void PlayFeed::HearNext() {
+  clock_->Rebase(next_->at);
+  Next next = std::move(*next_);
+  next_.reset();
+  Become(std::move(next.found.audio), std::move(next.audio), next.found.position, 0);
+  seekTo_ = 0;
+  endShown_ = false;
 }
 
 bool PlayFeed::OpenAt(std::size_t position, int step) {
@@ -148,7 +193,7 @@ void PlayFeed::Start(LiveGain& gain) {
 std::int64_t PlayFeed::Moment() const { return clock_->Position(SdlSeconds()); }
 
 double PlayFeed::TurnDue(double now) const {
-  if (clock_->paused() || fed_ < End()) return std::numeric_limits<double>::infinity();
+  if (clock_->paused() || next_ || fed_ < End()) return std::numeric_limits<double>::infinity();
   if (endShown_) return now;
   // Half a device buffer at least: what the device has not taken yet
   // keeps the heard position from the end whatever the time says.
@@ -157,17 +202,25 @@ double PlayFeed::TurnDue(double now) const {
 }
 
 std::optional<std::int64_t> PlayFeed::Turn(LiveGain& gain) {
-  Queue(gain, std::max<std::int64_t>(4 * output_->bufferSamples(), ahead_));
+  const std::int64_t ahead = std::max<std::int64_t>(4 * output_->bufferSamples(), ahead_);
+  Queue(gain, ahead);
   const double now = SdlSeconds();
   clock_->Observe(output_->Taken(), now);
-  const std::int64_t position = clock_->Position(now);
-  if (fed_ >= End() && output_->Queued() == 0 && position >= End()) {
-    // The end heard has its picture, and then the next file comes, or the end.
+  std::int64_t position = clock_->Position(now);
+  if (next_ && position >= next_->at) {
+    HearNext();
+    position = clock_->Position(now);
+    // The one after it, at once, should this one be queued to its end already.
+    Queue(gain, ahead);
+  }
+  if (!next_ && fed_ >= End() && output_->Queued() == 0 && position >= End()) {
+    // The end heard has its picture, and then the end; a file alone with
+    // --loop starts again.
     if (!endShown_) {
       endShown_ = true;
       return End();
     }
-    if (!Move(1)) return std::nullopt;
+    if (order_.size() > 1 || !Move(1)) return std::nullopt;
     return first_;
   }
   return position;
@@ -199,22 +252,30 @@ void PlayFeed::Act(LiveAction action, std::int64_t at) {
   }
 }
 
+std::int64_t PlayFeed::End() const { return next_ ? next_->at : FedEnd(); }
+
 // Audio read once has no end until it has been read; a file's ends where
 // its sound did when read to the end, whatever its header claimed.
-std::int64_t PlayFeed::End() const {
+std::int64_t PlayFeed::FedEnd() const {
   if (soundEnd_ >= 0) return soundEnd_;
-  const std::int64_t length = audio_->length();
+  const std::int64_t length = (next_ ? *next_->audio : *audio_).length();
   return length == kUnknownLength ? std::numeric_limits<std::int64_t>::max() : length;
 }
 
 void PlayFeed::SeekTo(std::int64_t target) {
   target = std::clamp<std::int64_t>(target, 0, End());
   // Audio read once goes only forward.
-  if (!rewindable_ && stream_ != nullptr && target < fed_) return;
+  if (!rewindable_ && stream_ != nullptr && target < (next_ ? next_->at : fed_)) return;
   output_->Clear();
   seekTo_ = target;
   // Given back first, so that a file read from its start can go on from it.
   stream_.reset();
+  // The file heard is queued again, and the next after it once more.
+  if (next_) {
+    soundEnd_ = next_->at;
+    next_.reset();
+  }
+  lookedAhead_ = false;
   stream_ = audio_->Open(target);
   fed_ = target;
   endShown_ = false;
@@ -237,13 +298,21 @@ void PlayFeed::TogglePause() {
 // has it, whatever the volume.
 void PlayFeed::Queue(LiveGain& gain, std::int64_t ahead) {
   const float volume = muted_ ? 0.0f : static_cast<float>(volume_) / 100.0f;
-  while (fed_ < End() && output_->Queued() < ahead) {
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kFeedBlock, End() - fed_));
+  while (true) {
+    if (fed_ >= FedEnd()) {
+      // One next file at a time: one shorter than what is queued waits
+      // until it is heard for the one after it to follow.
+      if (next_ || lookedAhead_) break;
+      LookAhead();
+      if (!next_) break;
+    }
+    if (output_->Queued() >= ahead) break;
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kFeedBlock, FedEnd() - fed_));
     const std::size_t got = stream_->Read(block_.data(), want);
     if (got == 0) {
       // A damaged or lying header must not hold the window on silence.
       soundEnd_ = fed_;
-      break;
+      continue;
     }
     gain.Hear(block_.data(), got);
     if (volume != 1.0f) {

@@ -14,6 +14,11 @@ void PlaybackClock::Restart(std::int64_t start, double now) {
   frozen_ = start;  // a seek while paused shows where it lands
 }
 
+void PlaybackClock::Rebase(std::int64_t origin) {
+  start_ -= origin;
+  frozen_ -= origin;
+}
+
 void PlaybackClock::Observe(std::int64_t taken, double now) {
   if (taken == taken_) return;
   // Never back: a hand-over seen late must not undo what the wall clock added.

@@ -609,6 +609,99 @@ TEST_F(PlayWindow, LoopPlaysTheListAgainAfterItsLastFile) {
   EXPECT_EQ(Ended(0ms), -1) << "still playing";
 }
 
+// Files of a list follow one another in the device with no gap: from its
+// first sample on, the device played each file's samples exactly, as
+// 16-bit samples become floats (s / 32768), the next one's first right
+// after the last one's last, and nothing after the last file. Pictures go
+// from file to file in order, each at its own positions, and the one after
+// a change says so. A file that cannot be played is skipped on the way,
+// and a slow device holds the change back with it.
+TEST_F(PlayWindow, PlaysTheFilesOfAListWithoutAGapBetweenThem) {
+  // Never zero, so that any silence in between shows; each file its own pattern.
+  const auto pattern = [](std::int64_t samples, int step, int base) {
+    std::vector<std::int16_t> stereo;
+    for (std::int64_t n = 0; n < samples; ++n) {
+      const auto left = static_cast<std::int16_t>(base + n * step % 4000);
+      stereo.insert(stereo.end(), {left, static_cast<std::int16_t>(-left)});
+    }
+    return stereo;
+  };
+  struct File {
+    const char* name;
+    std::vector<std::int16_t> stereo;
+  };
+  const std::vector<File> files = {{"one.wav", pattern(kRate * 7 / 10, 7, 1000)},
+                                   {"two.wav", pattern(kRate, 13, -9000)},
+                                   {"three.wav", pattern(kRate / 2, 29, 3000)}};
+  for (const File& file : files) WriteBytes(folder_ / file.name, WavBytes16(kRate, 2, file.stereo));
+  WriteText(folder_ / "broken.wav", "not a sound at all\n");
+  struct Row {
+    const char* what;
+    std::vector<std::string> list, environment;
+  };
+  for (const Row& row : {Row{"three files", {"one.wav", "two.wav", "three.wav"}, {}},
+                         Row{"one unplayable between, on a slow device",
+                             {"one.wav", "broken.wav", "two.wav", "three.wav"},
+                             {"SDL_DISKAUDIODELAY=46"}}}) {
+    SCOPED_TRACE(row.what);
+    fs::remove(sound_);
+    std::vector<std::string> arguments = {"play"};
+    for (const std::string& name : row.list) arguments.push_back(folder_ / name);
+    arguments.insert(arguments.end(), {"--size", "320x180"});
+    std::vector<std::string> environment = Environment();
+    environment.insert(environment.end(), row.environment.begin(), row.environment.end());
+    player_.emplace(Launch{.program = kKelvane, .arguments = arguments, .environment = environment,
+                           .errors = folder_ / "said.txt", .folder = folder_.path().string()});
+    ASSERT_EQ(Ended(kPatience), 0) << ReadFile(folder_ / "said.txt");
+    const std::string said = ReadFile(folder_ / "said.txt");
+    EXPECT_EQ(said.find("kelvane: skipping") != std::string::npos, row.list.size() == 4) << said;
+
+    std::vector<float> expected;
+    for (const File& file : files)
+      for (const std::int16_t sample : file.stereo) expected.push_back(static_cast<float>(sample) / 32768.0f);
+    const std::string raw = ReadFile(sound_);
+    std::vector<float> all(raw.size() / sizeof(float));
+    std::memcpy(all.data(), raw.data(), all.size() * sizeof(float));
+    std::size_t first = 0;
+    while (first < all.size() && all[first] == 0.0f) ++first;
+    ASSERT_GE(all.size() - first, expected.size()) << "less was played than the files hold";
+    std::size_t differ = 0;
+    while (differ < expected.size() && all[first + differ] == expected[differ]) ++differ;
+    EXPECT_EQ(differ, expected.size()) << "the sound differs at sample " << differ / 2 << " of the three files' "
+                                       << expected.size() / 2 << ", where the device played "
+                                       << all[first + differ];
+    EXPECT_TRUE(std::all_of(all.begin() + static_cast<std::ptrdiff_t>(first + expected.size()), all.end(),
+                            [](float s) { return s == 0.0f; }))
+        << "sound after the last file";
+
+    const std::vector<Drawn> reports = Reports();
+    ASSERT_FALSE(reports.empty());
+    std::size_t shown = 0;  // the file of the pictures, in files
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      const Drawn& d = reports[i];
+      const auto at = std::find_if(files.begin(), files.end(), [&](const File& f) { return d.name == f.name; });
+      ASSERT_NE(at, files.end()) << "picture " << d.frame << " is of " << d.name;
+      const auto file = static_cast<std::size_t>(at - files.begin());
+      ASSERT_GE(file, shown) << "picture " << d.frame << " went back to " << d.name;
+      EXPECT_EQ(d.of("item"), std::to_string(file + 1 + (file > 0 && row.list.size() == 4 ? 1 : 0)) + "/" +
+                                  std::to_string(row.list.size()));
+      if (file > 0) {
+        EXPECT_GE(d.sample, 0) << "picture " << d.frame << ": the change is heard at the next file's start";
+      }
+      EXPECT_LE(d.sample, static_cast<std::int64_t>(at->stereo.size() / 2)) << "picture " << d.frame;
+      if (file > shown) {
+        EXPECT_EQ(d.of("status"), d.of("item") + "  " + d.name) << "the first picture of " << d.name;
+      } else if (i > 0) {
+        EXPECT_GE(d.sample, reports[i - 1].sample) << "picture " << d.frame << " went back";
+      }
+      shown = file;
+    }
+    EXPECT_EQ(shown, files.size() - 1) << "the last file was never shown";
+    EXPECT_EQ(reports.back().sample, static_cast<std::int64_t>(files.back().stereo.size() / 2))
+        << "the last picture is of the end";
+  }
+}
+
 // Gain keys change the picture's level a decibel at a time, and the
 // screenshot key writes the module's picture as snapshot draws it.
 TEST_F(PlayWindow, GainKeysScaleThePictureAndScreenshotsMatchSnapshot) {

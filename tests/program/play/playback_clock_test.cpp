@@ -42,5 +42,26 @@ TEST(PlaybackClock, HoldsStillWhilePausedAndGoesOnFromThere) {
   EXPECT_EQ(clock.Position(7.0), 88200);
 }
 
+// The next file's sound queued behind the last one's: the count moves to
+// it without a jump, playing or paused, and goes on with the device.
+TEST(PlaybackClock, RebasedGoesOnFromTheNewOriginWithoutAJump) {
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "playing");
+    PlaybackClock clock(44100, 1024);
+    clock.Restart(1000, 0.0);
+    clock.Observe(3072, 0.0);
+    if (paused) clock.Pause(0.0078125);
+    const std::int64_t before = clock.Position(0.0078125);
+    EXPECT_EQ(before, 3392);
+    clock.Rebase(3000);
+    EXPECT_EQ(clock.Position(0.0078125), before - 3000);
+    if (paused) clock.Resume(1.0);
+    clock.Observe(4096, 1.0);
+    // 1000 + 4096 - 1024 heard of the old count, less the new origin.
+    EXPECT_EQ(clock.Position(1.0), 1072);
+    EXPECT_EQ(clock.Position(2.0), 1072 + 1024) << "up to what was handed over";
+  }
+}
+
 }  // namespace
 }  // namespace kelvane::program

@@ -1,7 +1,8 @@
-// play's feed of the live loop: the sound of files in turn, or of audio
-// read once, through the sound card, paused and sought by keys, the next
-// or the one before on a key, louder, softer or muted; the moment drawn is
-// the sample heard, so that picture and sound keep in step.
+// play's feed of the live loop: the sound of files in turn, each one's
+// first sample straight after the last one's, or of audio read once,
+// through the sound card, paused and sought by keys, the next or the one
+// before on a key, louder, softer or muted; the moment drawn is the sample
+// heard, so that picture and sound keep in step.
 #pragma once
 
 #include <cstdint>
@@ -48,18 +49,35 @@ class PlayFeed : public LiveFeed {
   std::string Report() const override;
 
  private:
+  // Where the sound of the file heard ends, and of the one being queued.
   std::int64_t End() const;
+  std::int64_t FedEnd() const;
   // A file opened to play from `start`, and where it is in order_.
   struct Found {
     std::size_t position;
     std::unique_ptr<SampleSource> audio;
     std::int64_t start;
   };
+  // The file after the one heard, opened once that was queued to its end:
+  // its sound follows in the device's queue with nothing between, and it is
+  // the one heard from when its first sample is, `at` in the one heard.
+  struct Next {
+    Found found;
+    std::unique_ptr<SharedReading> audio;  // after found: reads its file
+    std::int64_t at;
+  };
   // The file at order_[position], or the next that can be played going
   // `step` (1 or -1), said on the way; nothing when there is none. With
   // step 0 only that one, throwing Error when it cannot be played.
   std::optional<Found> Find(std::size_t position, int step, std::int64_t start) const;
   void Install(Found found);
+  // The file shown and heard from now on, its first picture near `first`.
+  void Become(std::unique_ptr<SampleSource> file, std::unique_ptr<SharedReading> audio, std::size_t position,
+              std::int64_t first);
+  // Opens the next file, as Move(1) would, to queue it after this one.
+  void LookAhead();
+  // The next file's first sample is heard.
+  void HearNext();
   bool OpenAt(std::size_t position, int step);
   // The next file, or the one before; false at the end of the list.
   bool Move(int step);
@@ -85,7 +103,10 @@ class PlayFeed : public LiveFeed {
   bool rewindable_ = true;
   std::int64_t first_ = 0;
   int changes_ = 0;
-  std::unique_ptr<SampleStream> stream_;
+  std::optional<Next> next_;
+  bool lookedAhead_ = false;  // for the file queued: no other is looked for again
+  // What is queued is of the next file once there is one.
+  std::unique_ptr<SampleStream> stream_;  // after next_ and audio_, which it reads
   std::int64_t fed_ = 0;        // the next sample to queue
   std::int64_t soundEnd_ = -1;  // where the sound was found to end, once it was
   bool endShown_ = false;       // the picture of the end heard was drawn

@@ -17,6 +17,10 @@ class PlaybackClock {
   // Playback starts (or restarts, after a seek) at sample `start`, nothing
   // taken yet, at time `now` in seconds.
   void Restart(std::int64_t start, double now);
+  // From now on the count starts `origin` samples later, the device going
+  // on as it was: the next file's first sample, queued right after the last
+  // one's, is heard at 0, and the position moves on without a jump.
+  void Rebase(std::int64_t origin);
   // The device has taken `taken` samples since the restart, seen at `now`.
   void Observe(std::int64_t taken, double now);
   void Pause(double now);
