@@ -15,12 +15,15 @@
 // sets: full-scale white noise in both channels, and a music recording
 // (Debian's asterisk-moh-opsound-wav, from scripts/install-deps; another
 // file with KELVANE_FLOOR_RECORDING), at 1920x1080 and 640x480.
+// BM_Outlines times the frame's outlines alone: the same lines, drawn onto
+// the same bars, without the clear, the analysis or the bars.
 //
 //   taskset -c 3 build/bench/floor_bench      (one core, as the figures mean)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +38,8 @@
 #include "frames/frame_feeder.h"
 #include "module/column_walk.h"
 #include "module/module.h"
+#include "raster/column_bars.h"
+#include "raster/raster.h"
 
 namespace kelvane {
 namespace {
@@ -283,6 +288,104 @@ BENCHMARK(BM_FrameAndFloor)
     ->Args({640, 480, kNoise})
     ->Args({1920, 1080, kRecording})
     ->Args({640, 480, kRecording})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// ---- The outlines alone.
+
+// A frame's bars and outline colours as ModuleRender forms them; BM_Outlines
+// checks that they give its very picture, so a change of the renderer shows
+// as an error rather than as figures of other lines.
+constexpr Colour kBarColour = 0x808080, kUpperOutline = 0x8080FF, kLowerOutline = 0xFF8080;
+
+std::vector<ColumnBar> BarsOf(const HostFrame& frame, int width, int height) {
+  ModuleInit();
+  const Columns columns = ColumnsOf(width);
+  std::vector<double> upper(columns.k.size()), lower(columns.k.size());
+  Analyse(frame, columns, lanes::LaneWidth::kPlain, upper.data(), lower.data());
+  const int centre = height / 2;
+  std::vector<ColumnBar> bars;
+  std::size_t i = 0;
+  for (std::int64_t x = FirstColumn(width); x < width; x = NextColumn(x, width), ++i) {
+    double top = centre + (-upper[i] * height) / 8000.0;
+    if (!(top >= 1.0)) top = 1.0;
+    double bottom = (centre + 1) + (lower[i] * height) / 8000.0;
+    if (!(bottom <= height - 2)) bottom = height - 2;
+    bars.push_back({static_cast<std::int32_t>(x), top, bottom});
+  }
+  return bars;
+}
+
+void DrawOutlines(const std::vector<ColumnBar>& bars, int height, const Surface& surface) {
+  double previousX = 0.0, previousTop = height / 2, previousBottom = height / 2;
+  for (const ColumnBar& bar : bars) {
+    const double column = bar.x;
+    DrawLineAA(previousX, previousTop, column, bar.top, line_blend::kMixAlso, kUpperOutline, kUpperOutline, 256,
+               &surface);
+    DrawLineAA(previousX, previousBottom, column, bar.bottom, line_blend::kMixAlso, kLowerOutline, kLowerOutline,
+               256, &surface);
+    previousX = column;
+    previousTop = bar.top;
+    previousBottom = bar.bottom;
+  }
+}
+
+// Arguments: width, height, signal. Each iteration clears and draws the bars
+// of a frame untimed, then times its outlines.
+void BM_Outlines(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  const std::vector<HostFrame>& frames = Frames(static_cast<Signal>(state.range(2)));
+  if (frames.empty()) {
+    state.SkipWithError(("no recording at " + RecordingPath()).c_str());
+    return;
+  }
+  std::vector<std::uint32_t> picture(static_cast<std::size_t>(width) * height), rendered(picture.size());
+  const Surface surface{picture.data(), width, height, width};
+  std::vector<std::vector<ColumnBar>> bars;
+  std::size_t lines = 0;
+  double steps = 0;
+  for (const HostFrame& frame : frames) {
+    bars.push_back(BarsOf(frame, width, height));
+    lines += 2 * bars.back().size();
+    double x = 0.0, top = height / 2, bottom = height / 2;
+    for (const ColumnBar& bar : bars.back()) {
+      steps += std::floor(std::hypot(bar.x - x, bar.top - top)) + std::floor(std::hypot(bar.x - x, bar.bottom - bottom)) + 2;
+      x = bar.x;
+      top = bar.top;
+      bottom = bar.bottom;
+    }
+    DrawBarsOnClearColumns(bars.back().data(), static_cast<int>(bars.back().size()), kBarColour, 256, true,
+                           &surface);
+    DrawOutlines(bars.back(), height, surface);
+    ModuleRender(rendered.data(), width, height, width, &frame);
+    if (picture != rendered) {
+      state.SkipWithError("the outlines drawn here are not the frame's: ModuleRender has changed");
+      return;
+    }
+  }
+  std::vector<double> times;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const std::vector<ColumnBar>& frameBars = bars[next];
+    DrawBarsOnClearColumns(frameBars.data(), static_cast<int>(frameBars.size()), kBarColour, 256, true, &surface);
+    benchmark::ClobberMemory();
+    const auto start = std::chrono::steady_clock::now();
+    DrawOutlines(frameBars, height, surface);
+    benchmark::ClobberMemory();
+    const double time = MicrosecondsSince(start);
+    state.SetIterationTime(time * 1e-6);
+    times.push_back(time);
+    next = (next + 1) % frames.size();
+  }
+  const double median = Median(times);
+  state.counters["outlines_us"] = median;
+  state.counters["ns_per_line"] = median * 1e3 / (static_cast<double>(lines) / static_cast<double>(frames.size()));
+  state.counters["steps_per_line"] = steps / static_cast<double>(lines);
+}
+BENCHMARK(BM_Outlines)
+    ->ArgNames({"w", "h", "signal"})
+    ->Args({1920, 1080, kNoise})
+    ->Args({640, 480, kNoise})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -118,6 +118,35 @@ bool WholeRun(double x0, double y0, double x1, double y1, double length, Colour 
   return false;
 }
 
+#if KELVANE_LANES_SSE2
+// The end splat in mode 5 within the scale: the point's weights, then each
+// row's two pixels mixed in the lanes at once, as the steps' blends mix
+// them (the same bits as the point's four mixes, whose pixels are apart, so
+// their order does not matter). Its upper pair is mostly the last step's,
+// read back as the word that step wrote.
+inline void MixSplat(double x, double y, Colour colour, std::int32_t weight, const Surface* surface) {
+  namespace v = line_walk::sse2;
+  std::int32_t ix = 0, iy = 0;
+  if (!splat::Accepts(x, y, surface, &ix, &iy)) return;
+  const splat::AxisFactors column = splat::Factors(x, ix), row = splat::Factors(y, iy);
+  const __m128i weights = _mm_set_epi32(
+      splat::PixelWeight(weight, column.second, row.second), splat::PixelWeight(weight, column.first, row.second),
+      splat::PixelWeight(weight, column.second, row.first), splat::PixelWeight(weight, column.first, row.first));
+  // Each pixel's weight in its four 16-bit lanes: the upper row's two
+  // pixels, then the lower row's.
+  const __m128i narrow = _mm_packs_epi32(weights, weights);
+  const __m128i doubled = _mm_unpacklo_epi16(narrow, narrow);
+  const __m128i upperWeights = _mm_unpacklo_epi32(doubled, doubled), lowerWeights = _mm_unpackhi_epi32(doubled, doubled);
+  const __m128i c16 = v::LowBytes16(v::SplatWord(colour & 0x00FFFFFFu)), opaque = v::SplatWord(0xFF000000u);
+  std::uint32_t* upper = PixelAddress(surface, ix, iy);
+  std::uint32_t* lower = upper + surface->pitch;
+  const __m128i up = v::MixLanes(v::LowBytes16(v::LoadPair(upper)), c16, upperWeights);
+  v::StorePair(upper, v::Or(v::Bytes(up, up), opaque));
+  const __m128i down = v::MixLanes(v::LowBytes16(v::LoadPair(lower)), c16, lowerWeights);
+  v::StorePair(lower, v::Or(v::Bytes(down, down), opaque));
+}
+#endif
+
 // The walk of a line whose end points lie within the surface's rectangle, the
 // mode fixed for the whole line. Each position is computed afresh from the
 // start, (d * s) / length + start, so no error accumulates along the line.
@@ -168,6 +197,9 @@ void Walk(double x0, double y0, double x1, double y1, Colour colour0, Colour col
   // whole one, in the last step's colour.
   const double rest = 1.0 - (length - std::floor(length));
   const double endWeight = (1.0 - rest * rest) * weight;
+#if KELVANE_LANES_SSE2
+  if constexpr (Mode == 5 && InScale) return MixSplat(x1, y1, stepColour, static_cast<std::int32_t>(endWeight), surface);
+#endif
   splat::PlotAt<Mode, InScale>(x1, y1, stepColour, static_cast<std::int32_t>(endWeight), surface);
 }
 

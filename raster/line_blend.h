@@ -45,7 +45,10 @@ void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const 
   const v::Lanes opaque = v::SplatWord(0xFF000000u);
   const auto lanesOf = [&](Colour c) { return v::LowBytes16(v::SplatWord(c)); };
   const v::Lanes first = lanesOf(colour0 & 0x00FFFFFFu), last = lanesOf(colour1);
+  // Held apart from the surface: the pixel stores could alias its fields, so
+  // each step would read them again.
   const std::ptrdiff_t pitch = surface->pitch;
+  std::uint32_t* const pixels = surface->pixels;
   // Within a pair, the second pixel lies this far from the first; the second
   // pair this far from the first.
   const std::ptrdiff_t within = Columns ? pitch : 1, across = Columns ? 1 : pitch;
@@ -69,7 +72,7 @@ void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const 
     const std::int32_t ix = b.ix[j], iy = b.iy[j];
     if (!drawn && (!ColumnAccepted(ix, lastColumn) || !RowAccepted(iy, lastRow))) return;
     const v::Lanes c16 = OneColour ? first : v::MixLanes(first, last, v::Splat16(b.gradient[j]));
-    std::uint32_t* p00 = PixelAddress(surface, ix, iy);
+    std::uint32_t* p00 = pixels + (pitch * iy + ix);
     pair(p00, c16, weightsA);
     pair(p00 + across, c16, weightsB);
   };
@@ -89,17 +92,11 @@ void BlendBlockLanes(Block& b, int count, Colour colour0, Colour colour1, const 
   else steps(false);
 }
 
-// Whether every step of the block lies in the column of its first step.
-inline bool SameColumn(const Block& b, int count) {
-  namespace v = lanes128;
-  const v::Lanes first = v::Splat4(b.ix[0]);
-  v::Lanes same = v::Splat4(-1);
-  int j = 0;
-  for (; j + 4 <= count; j += 4) same = v::And(same, v::Equal4(v::Load4(b.ix + j), first));
-  bool column = v::AllSet(same);
-  for (; j < count; ++j) column &= b.ix[j] == b.ix[0];
-  return column;
-}
+// Whether every step of the block lies in the column of its first step:
+// columns only grow or only shrink along a line (every operation that forms
+// them keeps their order), so when the last step's is the first's, so is
+// every one between.
+inline bool SameColumn(const Block& b, int count) { return b.ix[count - 1] == b.ix[0]; }
 #endif
 
 // The blends of a block of steps of any line. colour is colour0; a graded
