@@ -182,6 +182,26 @@ TEST(PointAAFastPath, DrawsWhatThePlainPointDraws) {
   }
 }
 
+// The fast clip of a line against the reference clip's, bit for bit: both
+// drawn or neither, and the same end points.
+::testing::AssertionResult ClipsAsTheReference(double x0, double y0, double x1, double y1, double width,
+                                               double height) {
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  const line_walk::ClippedLine fast = line_walk::ClipToSurface(x0, y0, x1, y1, width, height);
+  testing::reference_detail::Point start{x0, y0}, end{x1, y1};
+  const bool drawn = testing::reference_detail::Clip(start, end, width, height);
+  const bool same = fast.drawn == drawn &&
+                    (!drawn || (bits(fast.x0) == bits(start.x) && bits(fast.y0) == bits(start.y) &&
+                                bits(fast.x1) == bits(end.x) && bits(fast.y1) == bits(end.y)));
+  if (same) return ::testing::AssertionSuccess();
+  std::ostringstream why;
+  why << std::setprecision(17) << width << "x" << height << " (" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1
+      << "): fast " << (fast.drawn ? "drawn" : "not drawn") << " (" << fast.x0 << ", " << fast.y0 << ") to ("
+      << fast.x1 << ", " << fast.y1 << "), reference " << (drawn ? "drawn" : "not drawn") << " (" << start.x << ", "
+      << start.y << ") to (" << end.x << ", " << end.y << ")";
+  return ::testing::AssertionFailure() << why.str();
+}
+
 // The clip's end points against the reference clip's, bit for bit: a fault
 // that moves a crossing by a last bit (an operation out of the definition's
 // order) seldom changes a pixel, but it changes the walk's every position.
@@ -226,7 +246,6 @@ TEST(LineAAClip, EndPointsAreTheReferenceClipsBitForBit) {
 // crossing at a corner that two borders both find, a crossing that is the
 // end itself. Every pair of points of a grid of such coordinates.
 TEST(LineAAClip, EndsOnTheBorderAndThroughCornersAreTheReferenceClips) {
-  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   for (const auto& [width, height] : {std::pair{19.0, 5.0}, std::pair{64.0, 48.0}}) {
     const double xs[] = {-7.0, -1.0, 0.0, 0.5, width / 2, width - 1, width - 0.5, width, width + 1, width + 9};
     const double ys[] = {-5.0, -1.0, 0.0, 0.5, height / 2, height - 1, height - 0.5, height, height + 1, height + 6};
@@ -235,17 +254,7 @@ TEST(LineAAClip, EndsOnTheBorderAndThroughCornersAreTheReferenceClips) {
       for (const double y : ys) points.emplace_back(x, y);
     for (const auto& [x0, y0] : points)
       for (const auto& [x1, y1] : points) {
-        const line_walk::ClippedLine fast = line_walk::ClipToSurface(x0, y0, x1, y1, width, height);
-        testing::reference_detail::Point start{x0, y0}, end{x1, y1};
-        const bool drawn = testing::reference_detail::Clip(start, end, width, height);
-        std::ostringstream line;
-        line << width << "x" << height << " (" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << ")";
-        ASSERT_EQ(fast.drawn, drawn) << line.str();
-        if (!drawn) continue;
-        ASSERT_EQ(bits(fast.x0), bits(start.x)) << line.str();
-        ASSERT_EQ(bits(fast.y0), bits(start.y)) << line.str();
-        ASSERT_EQ(bits(fast.x1), bits(end.x)) << line.str();
-        ASSERT_EQ(bits(fast.y1), bits(end.y)) << line.str();
+        ASSERT_TRUE(ClipsAsTheReference(x0, y0, x1, y1, width, height));
       }
   }
 }
@@ -255,7 +264,6 @@ TEST(LineAAClip, EndsOnTheBorderAndThroughCornersAreTheReferenceClips) {
 // a last bit apart, and the entry and exit are the two crossings farthest
 // apart, not the first two found.
 TEST(LineAAClip, LinesThroughACornerAreTheReferenceClips) {
-  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   const double width = 19.0, height = 5.0;
   const double corners[][2] = {{0, 0}, {width, 0}, {0, height}, {width, height}};
   const double steps[] = {0.1, 0.3, 0.7, 1.3, 2.9};
@@ -269,17 +277,7 @@ TEST(LineAAClip, LinesThroughACornerAreTheReferenceClips) {
                 const double dx = ax * sx, dy = ay * sy;
                 const double x0 = corner[0] - before * dx, y0 = corner[1] - before * dy;
                 const double x1 = corner[0] + after * dx, y1 = corner[1] + after * dy;
-                const line_walk::ClippedLine fast = line_walk::ClipToSurface(x0, y0, x1, y1, width, height);
-                testing::reference_detail::Point start{x0, y0}, end{x1, y1};
-                const bool drawn = testing::reference_detail::Clip(start, end, width, height);
-                std::ostringstream line;
-                line << std::setprecision(17) << "(" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << ")";
-                ASSERT_EQ(fast.drawn, drawn) << line.str();
-                if (!drawn) continue;
-                ASSERT_EQ(bits(fast.x0), bits(start.x)) << line.str();
-                ASSERT_EQ(bits(fast.y0), bits(start.y)) << line.str();
-                ASSERT_EQ(bits(fast.x1), bits(end.x)) << line.str();
-                ASSERT_EQ(bits(fast.y1), bits(end.y)) << line.str();
+                ASSERT_TRUE(ClipsAsTheReference(x0, y0, x1, y1, width, height));
               }
 }
 
