@@ -60,7 +60,7 @@ Request ParseCommandLine(const std::vector<std::string>& args, const std::string
     if (!asked.empty() && FindCommand(asked) == nullptr) throw UsageError("", "unknown command '" + asked + "'");
     return HelpRequest{asked};
   }
-  const CommandSpec* command = FindCommand(name);
+  const CommandEntry* command = FindCommand(name);
   if (command == nullptr) throw UsageError("", "unknown command '" + name + "'");
   try {
     const GivenOptions given = SplitOptions(*command, args, i);

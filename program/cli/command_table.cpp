@@ -23,7 +23,7 @@ std::string KeyLines(bool play) {
   return lines;
 }
 
-std::vector<CommandSpec> MakeCommands() {
+std::vector<CommandEntry> MakeCommands() {
   return {
       {.name = "play",
        .about = "play a file with the visualisation",
@@ -208,13 +208,13 @@ std::vector<CommandSpec> MakeCommands() {
 
 }  // namespace
 
-const std::vector<CommandSpec>& Commands() {
-  static const std::vector<CommandSpec> commands = MakeCommands();
+const std::vector<CommandEntry>& Commands() {
+  static const std::vector<CommandEntry> commands = MakeCommands();
   return commands;
 }
 
-const CommandSpec& Program() {
-  static const CommandSpec program{
+const CommandEntry& Program() {
+  static const CommandEntry program{
       .name = "",
       .about = "",
       .operand = "",

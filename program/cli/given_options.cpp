@@ -9,7 +9,7 @@ namespace {
 
 // Short options bundle as GNU's do: "-qj2" is -q -j 2, "-ox.mp4" is -o x.mp4.
 // Returns the index of the last argument used.
-std::size_t ShortOptions(const CommandSpec& command, const std::vector<std::string>& args, std::size_t i,
+std::size_t ShortOptions(const CommandEntry& command, const std::vector<std::string>& args, std::size_t i,
                          GivenOptions* parsed) {
   const std::string& token = args[i];
   for (std::size_t k = 1; k < token.size(); ++k) {
@@ -36,7 +36,7 @@ std::size_t ShortOptions(const CommandSpec& command, const std::vector<std::stri
 
 }  // namespace
 
-GivenOptions SplitOptions(const CommandSpec& command, const std::vector<std::string>& args, std::size_t from) {
+GivenOptions SplitOptions(const CommandEntry& command, const std::vector<std::string>& args, std::size_t from) {
   GivenOptions parsed;
   for (std::size_t i = from; i < args.size(); ++i) {
     const std::string& token = args[i];

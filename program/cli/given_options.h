@@ -23,6 +23,6 @@ struct GivenOptions {
 // after '=' or in the next word, short ones bundled as GNU's are, and "--"
 // ending the options. Throws UsageError for an option command does not take,
 // or one without its value or with a value it does not take.
-GivenOptions SplitOptions(const CommandSpec& command, const std::vector<std::string>& args, std::size_t from);
+GivenOptions SplitOptions(const CommandEntry& command, const std::vector<std::string>& args, std::size_t from);
 
 }  // namespace kelvane::program

@@ -55,7 +55,7 @@ std::string OptionLines(const std::vector<std::string>& names, const std::string
   return text;
 }
 
-std::string CommandHelp(const CommandSpec& command) {
+std::string CommandHelp(const CommandEntry& command) {
   std::string text = command.intro;
   std::vector<std::string> together;
   for (const OptionUse& use : command.options) {
@@ -73,9 +73,9 @@ std::string CommandHelp(const CommandSpec& command) {
 }  // namespace
 
 std::string HelpText(const std::string& command) {
-  const CommandSpec* spec = FindCommand(command);
-  if (spec == nullptr) return Program().intro + Program().outro;
-  return CommandHelp(*spec);
+  const CommandEntry* entry = FindCommand(command);
+  if (entry == nullptr) return Program().intro + Program().outro;
+  return CommandHelp(*entry);
 }
 
 }  // namespace kelvane::program

@@ -292,13 +292,13 @@ const OptionSpec* FindLetter(char letter) {
   return nullptr;
 }
 
-const CommandSpec* FindCommand(const std::string& name) {
-  for (const CommandSpec& command : Commands())
+const CommandEntry* FindCommand(const std::string& name) {
+  for (const CommandEntry& command : Commands())
     if (name == command.name) return &command;
   return nullptr;
 }
 
-bool TakesOption(const CommandSpec& command, const std::string& name) {
+bool TakesOption(const CommandEntry& command, const std::string& name) {
   return std::any_of(command.options.begin(), command.options.end(),
                      [&](const OptionUse& use) { return name == use.name; });
 }

@@ -37,7 +37,7 @@ std::string SettingsPath() {
   return "";
 }
 
-SettingsFile ReadSettings(const std::string& path, const CommandSpec& command) {
+SettingsFile ReadSettings(const std::string& path, const CommandEntry& command) {
   SettingsFile file;
   std::error_code error;
   if (path.empty() || !std::filesystem::exists(path, error)) return file;
@@ -76,7 +76,7 @@ SettingsFile ReadSettings(const std::string& path, const CommandSpec& command) {
       if (!yes && !no) throw fail("'" + setting.key + "' is yes or no, not '" + setting.value + "'");
       setting.value.clear();
     }
-    const CommandSpec* of = section.empty() ? &command : FindCommand(section);
+    const CommandEntry* of = section.empty() ? &command : FindCommand(section);
     if (!TakesOption(*of, setting.key)) {
       // A setting for all that this command has no use for is no mistake.
       if (section.empty()) continue;

@@ -28,6 +28,6 @@ std::string SettingsPath();
 // missing. Throws UsageError naming the file and the line of a key no
 // option has, one that is no setting, or a value of the wrong kind, and
 // Error when the file cannot be read.
-SettingsFile ReadSettings(const std::string& path, const CommandSpec& command);
+SettingsFile ReadSettings(const std::string& path, const CommandEntry& command);
 
 }  // namespace kelvane::program

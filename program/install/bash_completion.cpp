@@ -22,7 +22,7 @@ std::string Joined(const std::vector<std::string>& words, const std::string& bet
 }
 
 // Every form of every option a command takes.
-std::string OptionWords(const CommandSpec& command) {
+std::string OptionWords(const CommandEntry& command) {
   std::vector<std::string> words;
   for (const OptionUse& use : command.options)
     for (const std::string& form : Forms(*FindOption(use.name))) words.push_back(form);
@@ -31,7 +31,7 @@ std::string OptionWords(const CommandSpec& command) {
 
 std::string CommandNames(const std::string& between) {
   std::vector<std::string> names;
-  for (const CommandSpec& command : Commands()) names.push_back(command.name);
+  for (const CommandEntry& command : Commands()) names.push_back(command.name);
   return Joined(names, between);
 }
 
@@ -81,7 +81,7 @@ std::string BashCompletion() {
   }
   if (!free.empty()) values += "    " + Joined(free, "|") + ") return ;;\n";
   std::string commands;
-  for (const CommandSpec& command : Commands())
+  for (const CommandEntry& command : Commands())
     commands += std::string("    ") + command.name + ") options=\"" + OptionWords(command) + "\" ;;\n";
   return "# bash completion for kelvane, written from the program's table of options\n"
          "_kelvane() {\n"

@@ -36,10 +36,10 @@ std::string Action(ValueCompletion completion, const std::string& words) {
   return "";
 }
 
-// _arguments' spec of an option as a command takes it, in words of the
+// _arguments' description of an option as a command takes it, in words of the
 // shell: '(-o --output)'{-o,--output}'[where to write]:output:_files', its
 // forms excluding each other and the option it cannot go with.
-std::string Spec(const OptionUse& use) {
+std::string OptionWords(const OptionUse& use) {
   const OptionSpec& option = *FindOption(use.name);
   const std::vector<std::string> forms = Forms(option);
   std::vector<std::string> excluded = forms.size() > 1 ? forms : std::vector<std::string>{};
@@ -50,18 +50,18 @@ std::string Spec(const OptionUse& use) {
     const char* topic = use.topic != nullptr ? use.topic : *option.topic != '\0' ? option.topic : option.name;
     rest += std::string(":") + topic + ":" + Action(use.completion.value_or(option.completion), option.words);
   }
-  std::string spec = "'";
-  if (!excluded.empty()) spec.append("(").append(Joined(excluded, " ")).append(")");
+  std::string words = "'";
+  if (!excluded.empty()) words.append("(").append(Joined(excluded, " ")).append(")");
   if (forms.size() == 1)
-    spec.append(forms[0]);
+    words.append(forms[0]);
   else
-    spec.append("'{").append(Joined(forms, ",")).append("}'");
-  return spec.append(rest).append("'");
+    words.append("'{").append(Joined(forms, ",")).append("}'");
+  return words.append(rest).append("'");
 }
 
-std::string Specs(const CommandSpec& command, const std::string& indent) {
+std::string OptionList(const CommandEntry& command, const std::string& indent) {
   std::string text;
-  for (const OptionUse& use : command.options) text += " \\\n" + indent + Spec(use);
+  for (const OptionUse& use : command.options) text += " \\\n" + indent + OptionWords(use);
   return text;
 }
 
@@ -69,14 +69,14 @@ std::string Specs(const CommandSpec& command, const std::string& indent) {
 
 std::string ZshCompletion() {
   std::string cases, menu;
-  for (const CommandSpec& command : Commands()) {
-    cases += std::string("    ") + command.name + ")\n      _arguments" + Specs(command, "        ");
+  for (const CommandEntry& command : Commands()) {
+    cases += std::string("    ") + command.name + ")\n      _arguments" + OptionList(command, "        ");
     if (*command.operand != '\0') cases += std::string(" \\\n        '1:") + command.operand + "'";
     cases += " ;;\n";
     menu += std::string(command.name) + "\\:\"" + command.about + "\" ";
   }
   std::vector<std::string> names;
-  for (const CommandSpec& command : Commands()) names.push_back(command.name);
+  for (const CommandEntry& command : Commands()) names.push_back(command.name);
   menu += std::string(kHelpCommand) + "\\:\"" + kHelpCommandAbout + "\"";
   return "#compdef kelvane\n"
          "# zsh completion for kelvane, written from the program's table of options\n"
@@ -88,7 +88,7 @@ std::string ZshCompletion() {
          "}\n"
          "\n"
          "_arguments -C" +
-         Specs(Program(), "  ") + " \\\n  '1:command:((" + menu + "))' \\\n  '*::arguments:_kelvane_command'\n";
+         OptionList(Program(), "  ") + " \\\n  '1:command:((" + menu + "))' \\\n  '*::arguments:_kelvane_command'\n";
 }
 
 }  // namespace kelvane::program

@@ -72,9 +72,9 @@ TEST(OptionTable, EveryRowIsWhole) {
       EXPECT_EQ(std::string(FindOption(option.excludes)->excludes), option.name) << "both ways";
     }
   }
-  std::vector<const CommandSpec*> commands{&Program()};
-  for (const CommandSpec& command : Commands()) commands.push_back(&command);
-  for (const CommandSpec* command : commands) {
+  std::vector<const CommandEntry*> commands{&Program()};
+  for (const CommandEntry& command : Commands()) commands.push_back(&command);
+  for (const CommandEntry* command : commands) {
     std::set<std::string> own;
     for (const OptionUse& use : command->options) {
       ASSERT_NE(FindOption(use.name), nullptr) << command->name << " lists " << use.name;
@@ -88,7 +88,7 @@ TEST(OptionTable, EveryRowIsWhole) {
 
 // Each command's parser takes exactly its own options, by every form.
 TEST(OptionTable, TheParserTakesEachCommandsOptionsAndRefusesTheRest) {
-  for (const CommandSpec& command : Commands()) {
+  for (const CommandEntry& command : Commands()) {
     const std::string whole = kWhole.at(command.name);
     ASSERT_EQ(Refusal(whole), "") << whole;
     for (const OptionSpec& option : Options())
@@ -119,7 +119,7 @@ bool Shows(const std::string& text, const std::string& form) {
 
 TEST(OptionTable, HelpAndBothCompletionsShowEachCommandsOptions) {
   const std::string bash = BashCompletion(), zsh = ZshCompletion();
-  for (const CommandSpec& command : Commands()) {
+  for (const CommandEntry& command : Commands()) {
     const std::string name = command.name;
     const std::string help = HelpText(name);
     // bash offers every form of the command's options on "-", and no other.
@@ -131,26 +131,26 @@ TEST(OptionTable, HelpAndBothCompletionsShowEachCommandsOptions) {
       for (const std::string& form : Forms(option))
         if (TakesOption(command, option.name)) expected.insert(form);
     EXPECT_EQ(std::set<std::string>(words.begin(), words.end()), expected) << name;
-    // zsh has a spec for each, and none for an option the command does not take.
-    const std::string specs = Section(zsh, std::string("    ") + name + ")\n", ";;");
-    ASSERT_FALSE(specs.empty()) << name;
+    // zsh describes each, and none for an option the command does not take.
+    const std::string described = Section(zsh, std::string("    ") + name + ")\n", ";;");
+    ASSERT_FALSE(described.empty()) << name;
     for (const OptionSpec& option : Options()) {
-      const std::string spec = std::string(option.letter != 0 ? "," : "") + "--" + option.name +
-                               (option.letter != 0 ? "}'[" : "[");
-      EXPECT_EQ(specs.find(spec) != std::string::npos, TakesOption(command, option.name)) << name << " " << spec;
+      const std::string shown = std::string(option.letter != 0 ? "," : "") + "--" + option.name +
+                                (option.letter != 0 ? "}'[" : "[");
+      EXPECT_EQ(described.find(shown) != std::string::npos, TakesOption(command, option.name)) << name << " " << shown;
       if (TakesOption(command, option.name)) {
         const std::vector<std::string> forms = Forms(option);
         EXPECT_TRUE(std::any_of(forms.begin(), forms.end(), [&](const std::string& form) { return Shows(help, form); }))
             << name << " --help does not show --" << option.name;
       }
     }
-    EXPECT_EQ(*command.operand != '\0', specs.find("'1:") != std::string::npos) << name;
+    EXPECT_EQ(*command.operand != '\0', described.find("'1:") != std::string::npos) << name;
   }
   // Before a command: the commands, the word for help and the program's own options.
   for (const char* word : {"play", "render", "snapshot", "demo", "listen", "help", "--module", "--help", "--version"})
     EXPECT_TRUE(Shows(Section(bash, "    \"\") ", "\n"), word)) << word;
-  for (const char* spec : {"--module[", "--version[", "{-h,--help}'[", "help\\:\""})
-    EXPECT_NE(Section(zsh, "_arguments -C", "*::arguments").find(spec), std::string::npos) << spec;
+  for (const char* shown : {"--module[", "--version[", "{-h,--help}'[", "help\\:\""})
+    EXPECT_NE(Section(zsh, "_arguments -C", "*::arguments").find(shown), std::string::npos) << shown;
 }
 
 // Both completions run by their shells against a kelvane that lists
@@ -183,10 +183,10 @@ TEST(OptionTable, BothCompletionsOfferTheDevicesOfTheCommandInHand) {
         path);
     EXPECT_EQ(bash.out, expected) << command << ": " << bash.err;
     if (zshell.empty()) continue;
-    const std::string specs = Section(zsh, "    " + command + ")\n", ";;");
-    const auto option = specs.find("--device["), begin = specs.find(":{", option), end = specs.find("}'", begin);
-    ASSERT_TRUE(option != std::string::npos && begin != std::string::npos && end != std::string::npos) << specs;
-    const std::string action = specs.substr(begin + 2, end - begin - 2);
+    const std::string described = Section(zsh, "    " + command + ")\n", ";;");
+    const auto option = described.find("--device["), begin = described.find(":{", option), end = described.find("}'", begin);
+    ASSERT_TRUE(option != std::string::npos && begin != std::string::npos && end != std::string::npos) << described;
+    const std::string action = described.substr(begin + 2, end - begin - 2);
     const testing::RunResult run = testing::Run(
         zshell,
         {"-f", "-c", "words=(" + command + " --device ''); compadd() { printf '[%s]\\n' \"${(@P)2}\"; }; " + action},

@@ -50,7 +50,7 @@ struct OptionUse {
   bool withNext = false;
 };
 
-struct CommandSpec {
+struct CommandEntry {
   const char* name;               // "" for the program before a command
   const char* about;              // its one line in zsh's menu of commands
   const char* operand;            // zsh's "description:action" of its operand; "" for none
@@ -66,15 +66,15 @@ const OptionSpec* FindLetter(char letter);
 
 // The commands, in the order the program's help lists them; `Program()` is
 // what comes before a command (--module, --help, --version).
-const std::vector<CommandSpec>& Commands();
-const CommandSpec* FindCommand(const std::string& name);
-const CommandSpec& Program();
+const std::vector<CommandEntry>& Commands();
+const CommandEntry* FindCommand(const std::string& name);
+const CommandEntry& Program();
 // The word that asks for a command's help (`kelvane help render`), and its
 // line in zsh's menu.
 inline constexpr const char kHelpCommand[] = "help";
 inline constexpr const char kHelpCommandAbout[] = "help of a command";
 
 // Whether command takes the option of that long name.
-bool TakesOption(const CommandSpec& command, const std::string& name);
+bool TakesOption(const CommandEntry& command, const std::string& name);
 
 }  // namespace kelvane::program
