@@ -184,7 +184,8 @@ TEST(OptionTable, BothCompletionsOfferTheDevicesOfTheCommandInHand) {
     EXPECT_EQ(bash.out, expected) << command << ": " << bash.err;
     if (zshell.empty()) continue;
     const std::string described = Section(zsh, "    " + command + ")\n", ";;");
-    const auto option = described.find("--device["), begin = described.find(":{", option), end = described.find("}'", begin);
+    const auto option = described.find("--device["), begin = described.find(":{", option),
+               end = described.find("}'", begin);
     ASSERT_TRUE(option != std::string::npos && begin != std::string::npos && end != std::string::npos) << described;
     const std::string action = described.substr(begin + 2, end - begin - 2);
     const testing::RunResult run = testing::Run(
