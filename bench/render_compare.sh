@@ -38,14 +38,8 @@ base=$base_tree/build/kelvane
 mkdir -p "$work"
 
 [ -x "$new" ] || { echo "build kelvane first (bash scripts/build)" >&2; exit 1; }
-if [ ! -x "$base" ]; then
-  echo "building the base kelvane at $base_rev in $base_tree" >&2
-  rm -rf "$base_tree" && mkdir -p "$base_tree"
-  git archive "$base_rev" | tar -x -C "$base_tree"
-  cmake -S "$base_tree" -B "$base_tree/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVANE_BUILD_TESTS=OFF \
-    -DKELVANE_BUILD_BENCH=OFF -DKELVANE_BUILD_TOOLS=OFF -DKELVANE_BUILD_FRAME_SUITE=OFF >/dev/null
-  cmake --build "$base_tree/build" -j6 --target kelvane kelvane_module >/dev/null
-fi
+source bench/base_build.sh
+build_base_kelvane "$base_rev" "$base_tree"
 
 # The demo's sound as a file both builds can read.
 audio=$work/demo.wav
